@@ -1,0 +1,72 @@
+#include "engine/LumoraEngine.h"
+
+#include "platform/Logging.h"
+#include "platform/PathResolver.h"
+#include "shell/GlimUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString withNativeSeparators(const QString& path)
+{
+    return ReplaceChars(path, u"/\\", QString(2, QDir::separator()));
+}
+
+} // namespace
+
+TLumoraEngine::TLumoraEngine(QObject* owner)
+    : QObject(owner)
+{
+}
+
+TLumoraEngine::~TLumoraEngine() = default;
+
+void TLumoraEngine::setXmlSettings(const QString& fileName)
+{
+    if (fileName.isEmpty() || fileName == m_xmlSettings || !PathResolver::fileExists(fileName))
+        return;
+    m_xml.load(fileName);
+    m_xmlSettings = fileName;
+    m_pathXML = AddBackslash(QFileInfo(PathResolver::resolve(fileName)).absolutePath());
+    qCInfo(lcEngine) << "settings document loaded from" << fileName;
+}
+
+std::optional<XmlAttributes> TLumoraEngine::FindParams(const QString& path) const
+{
+    XmlItem current = m_xml.top();
+    if (current.isNull())
+        return std::nullopt;
+    const QString steps = ReplaceChars(path, u"\\", u"/");
+    const int count = CountWords(steps, u"/");
+    for (int i = 1; i <= count; ++i) {
+        current = current.childNamed(TrimControls(GetWord(i, steps, u"/")));
+        if (current.isNull())
+            return std::nullopt;
+    }
+    return current.attributes();
+}
+
+QString TLumoraEngine::ReadSetting(const QString& path, const QString& name,
+                                   const QString& defaultValue) const
+{
+    const std::optional<XmlAttributes> params = FindParams(path);
+    if (!params)
+        return defaultValue;
+    const QString value = params->value(name);
+    if (value.isEmpty() || value == QLatin1String("\"\""))
+        return defaultValue;
+    return value;
+}
+
+QString TLumoraEngine::ElementFolder(const QString& path) const
+{
+    return m_pathXML + withNativeSeparators(path) + QDir::separator();
+}
+
+QString TLumoraEngine::ElementFileFolder(const QString& path) const
+{
+    const QString full = m_pathXML + withNativeSeparators(path);
+    return full.left(full.lastIndexOf(QDir::separator()) + 1);
+}

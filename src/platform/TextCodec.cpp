@@ -1,0 +1,109 @@
+#include "platform/TextCodec.h"
+
+#include "platform/CorvanaError.h"
+#include "platform/PathResolver.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+
+// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; the five bytes it
+// leaves undefined map to the same code points, as Windows itself does.
+constexpr std::array<char16_t, 32> kHighTable = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignored = decoder.decode(bytes);
+    Q_UNUSED(ignored);
+    return !decoder.hasError();
+}
+
+bool declaresUtf8(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return false;
+    const qsizetype end = bytes.indexOf("?>");
+    if (end < 0)
+        return false;
+    static const QRegularExpression encodingRe(
+        QStringLiteral("encoding\\s*=\\s*[\"']\\s*utf-?8\\s*[\"']"),
+        QRegularExpression::CaseInsensitiveOption);
+    return encodingRe.match(QString::fromLatin1(bytes.left(end))).hasMatch();
+}
+
+} // namespace
+
+TextEncoding TextCodec::detect(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kUtf8Bom) || declaresUtf8(bytes) || isValidUtf8(bytes))
+        return TextEncoding::Utf8;
+    return TextEncoding::Windows1252;
+}
+
+TextCodec::Decoded TextCodec::decode(const QByteArray& bytes)
+{
+    Decoded result;
+    result.hasBom = bytes.startsWith(kUtf8Bom);
+    result.encoding = detect(bytes);
+    if (result.encoding == TextEncoding::Utf8) {
+        const QByteArray body = result.hasBom ? bytes.mid(kUtf8Bom.size()) : bytes;
+        result.text = QString::fromUtf8(body);
+    } else {
+        result.text = decodeWindows1252(bytes);
+    }
+    return result;
+}
+
+QString TextCodec::decodeWindows1252(const QByteArray& bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = (b >= 0x80 && b <= 0x9F) ? QChar(kHighTable[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+QByteArray TextCodec::encode(const QString& text, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8)
+        return text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes.append(static_cast<char>(u));
+            continue;
+        }
+        char mapped = '?';
+        for (std::size_t i = 0; i < kHighTable.size(); ++i) {
+            if (kHighTable[i] == u) {
+                mapped = static_cast<char>(0x80 + i);
+                break;
+            }
+        }
+        bytes.append(mapped);
+    }
+    return bytes;
+}
+
+TextCodec::Decoded TextCodec::readFile(const QString& name)
+{
+    QFile file(PathResolver::resolve(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw CorvanaError(QStringLiteral("No se ha podido leer el archivo «%1».").arg(name));
+    return decode(file.readAll());
+}
