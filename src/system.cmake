@@ -1,0 +1,1 @@
+# Targets of this area; included from the parent CMakeLists.txt.
