@@ -1,0 +1,6 @@
+#include "shell/Globals.h"
+
+QString ProgramFolder;
+TLumoraEngine* Engine = nullptr;
+TCorvanaOrder* CurrentRequest = nullptr;
+QString CurrentMenu;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class TLumoraEngine;
+class TCorvanaOrder;
+
+// The values the whole program shares, one each for the program's lifetime.
+// The folder of the program file, ending in the platform separator.
+extern QString ProgramFolder;
+extern TLumoraEngine* Engine;
+extern TCorvanaOrder* CurrentRequest;
+extern QString CurrentMenu;
