@@ -18,8 +18,7 @@ QString withNativeSeparators(const QString& path)
 
 TLumoraEngine::TLumoraEngine(QObject* owner)
     : QObject(owner)
-{
-}
+{}
 
 TLumoraEngine::~TLumoraEngine() = default;
 

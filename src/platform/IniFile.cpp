@@ -181,7 +181,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         } else {
             // After the section's last non-blank line, before any blank lines.
             int insertAt = sectionEnd(header);
-            while (insertAt - 1 > header && withoutLineEnding(m_lines[insertAt - 1].raw).trimmed().isEmpty())
+            while (insertAt - 1 > header &&
+                   withoutLineEnding(m_lines[insertAt - 1].raw).trimmed().isEmpty())
                 --insertAt;
             if (!hasLineEnding(m_lines[insertAt - 1].raw))
                 m_lines[insertAt - 1].raw += eol;

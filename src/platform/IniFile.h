@@ -30,7 +30,7 @@ public:
 private:
     struct Line
     {
-        QByteArray raw; // the line's bytes, with its line ending
+        QByteArray raw;  // the line's bytes, with its line ending
         QString section; // set on a section header
         QString key;     // set on a key line
         QString value;

@@ -22,10 +22,8 @@ QString PathResolver::resolve(const QString& name)
         const QString folder = current.isEmpty() ? QStringLiteral(".") : current;
         if (matching && part != QLatin1String(".") && part != QLatin1String("..") &&
             !QFileInfo::exists(current + part)) {
-            const QStringList entries =
-                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                           QDir::NoDotAndDotDot,
-                                       QDir::Name);
+            const QStringList entries = QDir(folder).entryList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
             matching = false;
             for (const QString& entry : entries) {
                 if (entry.compare(part, Qt::CaseInsensitive) == 0) {

@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
-enum class TextEncoding { Utf8, Windows1252 };
+enum class TextEncoding
+{
+    Utf8,
+    Windows1252
+};
 
 // Decodes and encodes the presentation's text files. Existing presentations
 // were written in Windows-1252; newer ones may be UTF-8.

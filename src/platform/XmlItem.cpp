@@ -21,8 +21,7 @@ QString collect(pugi::xml_node node, pugi::xml_node_type type)
 
 XmlItem::XmlItem(pugi::xml_node node)
     : m_node(node)
-{
-}
+{}
 
 QString XmlItem::name() const
 {

@@ -35,8 +35,7 @@ QString describe(pugi::xml_parse_status status)
 
 XmlReader::XmlReader()
     : m_document(std::make_unique<pugi::xml_document>())
-{
-}
+{}
 
 XmlReader::~XmlReader() = default;
 
@@ -44,8 +43,7 @@ void XmlReader::load(const QString& fileName)
 {
     QFile file(PathResolver::resolve(fileName));
     if (!file.open(QIODevice::ReadOnly))
-        throw CorvanaError(
-            QStringLiteral("No se ha podido leer el archivo «%1».").arg(fileName));
+        throw CorvanaError(QStringLiteral("No se ha podido leer el archivo «%1».").arg(fileName));
     loadFromData(file.readAll(), fileName);
 }
 
@@ -53,16 +51,17 @@ void XmlReader::loadFromData(const QByteArray& bytes, const QString& nameForMess
 {
     const QByteArray utf8 = TextCodec::decode(bytes).text.toUtf8();
     auto document = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result result = document->load_buffer(
-        utf8.constData(), static_cast<std::size_t>(utf8.size()), pugi::parse_default,
-        pugi::encoding_utf8);
+    const pugi::xml_parse_result result =
+        document->load_buffer(utf8.constData(), static_cast<std::size_t>(utf8.size()),
+                              pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
         const auto offset = std::min<qsizetype>(result.offset, utf8.size());
         const QByteArray before = utf8.left(offset);
         const auto line = before.count('\n') + 1;
         const auto column = QString::fromUtf8(before.mid(before.lastIndexOf('\n') + 1)).size() + 1;
         throw CorvanaError(
-            QStringLiteral("El archivo «%1» no es un documento XML válido: %2 (línea %3, columna %4).")
+            QStringLiteral(
+                "El archivo «%1» no es un documento XML válido: %2 (línea %3, columna %4).")
                 .arg(nameForMessages, describe(result.status))
                 .arg(line)
                 .arg(column));

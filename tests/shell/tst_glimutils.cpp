@@ -32,12 +32,18 @@ void TestGlimUtils::addBackslash_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     const QString sep = QDir::separator();
-    QTest::newRow("drive") << "C:" << "C:";
-    QTest::newRow("folder") << "C:\\Corvana" << "C:\\Corvana" + sep;
-    QTest::newRow("ends in backslash") << "C:\\Corvana\\" << "C:\\Corvana\\";
-    QTest::newRow("ends in slash") << "/opt/corvana/" << "/opt/corvana/";
-    QTest::newRow("unix folder") << "/opt/corvana" << "/opt/corvana" + sep;
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("drive") << "C:"
+                           << "C:";
+    QTest::newRow("folder") << "C:\\Corvana"
+                            << "C:\\Corvana" + sep;
+    QTest::newRow("ends in backslash") << "C:\\Corvana\\"
+                                       << "C:\\Corvana\\";
+    QTest::newRow("ends in slash") << "/opt/corvana/"
+                                   << "/opt/corvana/";
+    QTest::newRow("unix folder") << "/opt/corvana"
+                                 << "/opt/corvana" + sep;
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestGlimUtils::addBackslash()
@@ -147,7 +153,8 @@ void TestGlimUtils::rgbToColor_data()
     QTest::newRow("grey") << 0x808080 << 0x808080;
     QTest::newRow("mixed") << 0x123456 << 0x563412;
     QTest::newRow("white") << 0xFFFFFF << 0xFFFFFF;
-    QTest::newRow("negative truncates toward zero") << -1 << (-1 / 65536 + ((-1 % 65536) / 256) * 256 + (-1 % 256) * 65536);
+    QTest::newRow("negative truncates toward zero")
+        << -1 << (-1 / 65536 + ((-1 % 65536) / 256) * 256 + (-1 % 256) * 65536);
 }
 
 void TestGlimUtils::rgbToColor()
@@ -159,7 +166,8 @@ void TestGlimUtils::rgbToColor()
 
 void TestGlimUtils::upperCaseOnlyChangesAToZ()
 {
-    QCOMPARE(UpperCaseAZ(QStringLiteral("sí, ñandú _anterior")), QStringLiteral("Sí, ñANDú _ANTERIOR"));
+    QCOMPARE(UpperCaseAZ(QStringLiteral("sí, ñandú _anterior")),
+             QStringLiteral("Sí, ñANDú _ANTERIOR"));
 }
 
 void TestGlimUtils::parseInteger_data()
