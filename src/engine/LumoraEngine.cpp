@@ -1,5 +1,7 @@
 #include "engine/LumoraEngine.h"
 
+#include "platform/DisplaySettings.h"
+#include "platform/FontRegistry.h"
 #include "platform/Logging.h"
 #include "platform/PathResolver.h"
 #include "shell/GlimUtils.h"
@@ -18,9 +20,10 @@ QString withNativeSeparators(const QString& path)
 
 TLumoraEngine::TLumoraEngine(QObject* owner)
     : QObject(owner)
-{}
-
-TLumoraEngine::~TLumoraEngine() = default;
+    , m_fonts(std::make_unique<FontRegistry>())
+{
+    connect(&m_goTimer, &QTimer::timeout, this, &TLumoraEngine::GoTimerFired);
+}
 
 void TLumoraEngine::setXmlSettings(const QString& fileName)
 {

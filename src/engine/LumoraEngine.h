@@ -1,15 +1,36 @@
 #pragma once
 
+#include "engine/OrvelCliente.h"
 #include "platform/XmlAttributes.h"
 #include "platform/XmlReader.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 
-// The presentation engine. It reads the settings document and answers
-// questions about it by settings path.
+class DisplaySettings;
+class EffectsPanel;
+class FontRegistry;
+class TGlimButton;
+class TJukeBox;
+class Transition;
+class QImage;
+class QWidget;
+
+// The kinds of screen transition the settings can name.
+enum class TransitionKind { Blend, BitmapMask, Circle, Diagonal, Interlaced, Radial, Roll, FlickerFree };
+
+// The presentation engine: the settings document and its queries, the
+// start-up checks, backgrounds and transitions, skinning, the timed screen
+// flow and the background music. Its implementation is split by concern
+// across LumoraEngine*.cpp.
 class TLumoraEngine final : public QObject
 {
     Q_OBJECT
@@ -18,21 +39,87 @@ public:
     explicit TLumoraEngine(QObject* owner = nullptr);
     ~TLumoraEngine() override;
 
-    // Writing loads the named document when it exists and is not the one
-    // held. Throws CorvanaError when the document cannot be parsed.
+    // Settings document (LumoraEngine.cpp). Writing loads the named document
+    // when it exists and is not the one held; throws CorvanaError when it
+    // cannot be parsed.
     const QString& xmlSettings() const { return m_xmlSettings; }
     void setXmlSettings(const QString& fileName);
     const QString& pathXML() const { return m_pathXML; }
     XmlReader& xmlReader() { return m_xml; }
-
     std::optional<XmlAttributes> FindParams(const QString& path) const;
     QString ReadSetting(const QString& path, const QString& name,
                         const QString& defaultValue) const;
     QString ElementFolder(const QString& path) const;
     QString ElementFileFolder(const QString& path) const;
 
+    // Start-up checks and client profile (LumoraEngineStartup.cpp).
+    bool Initialize(QWidget* container);
+    bool CheckRequirements();
+    bool CheckFlashPlayer();
+    bool InstallFonts();
+    bool LoadClientProfile();
+    void FatalError(const QString& text);
+    void ShowError(const QString& text);
+    bool AskOkCancel(const QString& text);
+    const TOrvelCliente& cliente() const { return m_cliente; }
+    // The checks read and change the display through this layer; the
+    // engine uses the system's unless one is given.
+    void setDisplaySettings(DisplaySettings* display) { m_display = display; }
+
+    // Backgrounds and transitions (LumoraEngineTransitions.cpp). The caller
+    // owns the transition; none is returned for a word that names no kind.
+    void LoadBackground(EffectsPanel* options, const QString& path);
+    std::unique_ptr<Transition> CreateTransition(const QString& path);
+    // The transition of that kind built last, while it lives.
+    Transition* LastTransition(TransitionKind kind) const;
+
+    // Placing and skinning controls (LumoraEngineSkin.cpp). A number that is
+    // not one throws the conversion error.
+    bool PlaceControl(QWidget* control, const QString& path);
+    void SkinButton(TGlimButton* button, const QString& path);
+    bool LoadPicture(QImage& picture, const QString& path, const QString& attribute);
+
+    // Screen flow (LumoraEngineFlow.cpp).
+    void GoTo(const QString& screenName, int delayMs);
+    void GoTimerFired();
+    QString NextScreenName() const;
+    void RunCommand(const QString& command, const QString& argument);
+    void DoBeforeTransition();
+    void DoAfterTransition();
+    QTimer& GoTimer() { return m_goTimer; }
+    const QString& CurrentScreen() const { return m_currentScreen; }
+    const QStringList& ScreenHistory() const { return m_screenHistory; }
+
+    // Fields the main window and the screens set directly.
+    std::function<void()> OnBeforeTransition;
+    std::function<void()> OnAfterTransition;
+    std::function<void(const QString&)> OnScreen;
+
+    QString ClientShortName;
+    QString ClientID;
+    QString DefaultFontName;
+    QString SettingsVersion;
+    int AreaWidth = 0;
+    int AreaHeight = 0;
+    bool MusicOn = false;
+    TJukeBox* Jukebox = nullptr;
+    QWidget* Container = nullptr;
+
 private:
+    QStringList fontFiles() const;
+    std::optional<int> requiredNumber(const XmlAttributes& params, const QString& path,
+                                      const QString& name);
+    DisplaySettings& display();
+
     XmlReader m_xml;
     QString m_xmlSettings;
     QString m_pathXML;
+    TOrvelCliente m_cliente;
+    QTimer m_goTimer;
+    QStringList m_screenHistory;
+    QString m_currentScreen;
+    std::unique_ptr<FontRegistry> m_fonts;
+    std::array<QPointer<Transition>, 8> m_lastTransitions;
+    DisplaySettings* m_display = nullptr;
+    std::unique_ptr<DisplaySettings> m_systemDisplay;
 };

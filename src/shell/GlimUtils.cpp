@@ -1,5 +1,7 @@
 #include "shell/GlimUtils.h"
 
+#include "platform/CorvanaError.h"
+
 #include <QDir>
 
 #ifdef Q_OS_WIN
@@ -193,4 +195,12 @@ std::optional<int> ParseInteger(const QString& text)
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         return std::nullopt;
     return static_cast<int>(value);
+}
+
+int StrToInt(const QString& text)
+{
+    const std::optional<int> value = ParseInteger(text);
+    if (!value)
+        throw CorvanaError(QStringLiteral("'%1' no es un valor entero válido").arg(text));
+    return *value;
 }

@@ -1,8 +1,28 @@
-#include <QApplication>
+#include "platform/SingleInstance.h"
+#include "platform/WebEngine.h"
+#include "shell/CorvanaApplication.h"
+#include "shell/HintStyle.h"
+#include "shell/Principal.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvana"));
-    return 0;
+    WebEngine::prepareProcess();
+    CorvanaApplication app(argc, argv);
+    CorvanaApplication::setApplicationName(QStringLiteral("Corvana"));
+    CorvanaApplication::setApplicationDisplayName(QStringLiteral("Corvana"));
+    CorvanaApplication::setStyle(new HintStyle);
+
+    // A second copy brings the first to the front and ends before anything starts.
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+
+    T_principal principal;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &principal,
+                     [&principal] { SingleInstance::bringToFront(&principal); });
+    if (principal.started()) {
+        WebEngine::warmUp();
+        principal.showFullScreen();
+    }
+    return CorvanaApplication::exec();
 }

@@ -89,7 +89,7 @@ void TestSettings::findParams_data()
     QTest::newRow("first of two siblings") << "interfaz/registro/boton_Menu" << true << "x"
                                            << "72";
     QTest::newRow("Flash_ joined name") << "interfaz/Menu/Flash_OPCION2" << true << "archivo"
-                                        << "OPCION2/seccion.html";
+                                        << "seccion.html";
 }
 
 void TestSettings::findParams()

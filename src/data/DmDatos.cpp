@@ -1,0 +1,165 @@
+#include "data/DmDatos.h"
+
+#include "data/DatabaseFileDialog.h"
+#include "platform/ConnectionString.h"
+#include "platform/DataSetModel.h"
+#include "platform/IniFile.h"
+#include "platform/Logging.h"
+#include "platform/PathResolver.h"
+#include "platform/SqlDataSet.h"
+#include "shell/GlimUtils.h"
+#include "shell/Globals.h"
+
+const QString TdmDatos::kBuiltInConnection = QStringLiteral(
+    "Provider=SQLite;User ID=admin;Data Source=C:\\Desarrollo\\Corvana\\KMX\\ORDERS.DB;");
+const QString TdmDatos::kDialogTitle =
+    QStringLiteral("No se encuentra la base de datos en el servidor");
+
+namespace {
+
+const QString kSection = QStringLiteral("CONEXION");
+const QString kDataSource = QStringLiteral("Data Source");
+
+TableDef usersTable()
+{
+    return {QStringLiteral("Usuarios"),
+            QStringLiteral("IdUsuario"),
+            {{QStringLiteral("IdUsuario"), FieldType::Integer},
+             {QStringLiteral("Nombre"), FieldType::Text},
+             {QStringLiteral("Apellido1"), FieldType::Text},
+             {QStringLiteral("Apellido2"), FieldType::Text},
+             {QStringLiteral("Email"), FieldType::Text},
+             {QStringLiteral("especialidad"), FieldType::Text},
+             {QStringLiteral("nEspecialidad"), FieldType::Integer},
+             {QStringLiteral("Provincia"), FieldType::Text},
+             {QStringLiteral("nProvincia"), FieldType::Integer},
+             {QStringLiteral("Firma"), FieldType::Blob}},
+            // Both engines put empty surnames first; the key keeps equal
+            // surnames in a fixed order.
+            {QStringLiteral("Apellido1 ASC NULLS FIRST"),
+             QStringLiteral("Apellido2 ASC NULLS FIRST"), QStringLiteral("IdUsuario")}};
+}
+
+TableDef ordersTable()
+{
+    return {QStringLiteral("Orders"),
+            QStringLiteral("IdOrder"),
+            {{QStringLiteral("IdOrder"), FieldType::Integer},
+             {QStringLiteral("idUsuario"), FieldType::Integer},
+             {QStringLiteral("Pedido"), FieldType::Text},
+             {QStringLiteral("Enviado"), FieldType::Boolean},
+             {QStringLiteral("Fecha"), FieldType::DateTime}},
+            {QStringLiteral("IdOrder")}};
+}
+
+qsizetype findKey(const QStringList& lines, const QString& key)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype eq = lines[i].indexOf(QLatin1Char('='));
+        if (eq > 0 && lines[i].left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool isServerProvider(const QStringList& lines)
+{
+    const ConnectionString parts(RemoveChars(lines.join(QString()), u"\r\n"));
+    return parts.value(QStringLiteral("Provider"))
+               .trimmed()
+               .compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TdmDatos::TdmDatos(QObject* parent)
+    : QObject(parent)
+    , m_orders(new SqlDataSet(m_connection, ordersTable(), this))
+    , m_users(new SqlDataSet(m_connection, usersTable(), this))
+    , m_usersModel(new DataSetModel(m_users, this))
+    , m_ordersModel(new DataSetModel(m_orders, this))
+    , m_fileDialog(&AskForDatabaseFile)
+{
+    m_connection.setConnectionString(kBuiltInConnection);
+    m_orders->setMaster(m_users, QStringLiteral("IdUsuario"), QStringLiteral("idUsuario"));
+}
+
+TdmDatos::~TdmDatos()
+{
+    m_orders->close();
+    m_users->close();
+    m_connection.close();
+}
+
+void TdmDatos::ConfigureConnection()
+{
+    IniFile ini(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
+    QStringList lines = ini.readSectionValues(kSection);
+
+    // Only a database file can be looked for; a server is taken as written.
+    if (!isServerProvider(lines)) {
+        const qsizetype index = findKey(lines, kDataSource);
+        const QString configured =
+            index < 0 ? QString() : lines[index].mid(lines[index].indexOf(QLatin1Char('=')) + 1);
+        const QString configuredFile = RemoveChars(configured, u";");
+        if (configuredFile.isEmpty() || !PathResolver::fileExists(configuredFile)) {
+            QString found = PathResolver::resolve(ProgramFolder + QStringLiteral("KMX\\ORDERS.DB"));
+            if (!PathResolver::fileExists(found)) {
+                found = m_fileDialog ? m_fileDialog(kDialogTitle,
+                                                    PathResolver::resolve(ProgramFolder +
+                                                                          QStringLiteral("KMX\\")))
+                                     : QString();
+                if (found.isEmpty()) {
+                    qCInfo(lcData) << "no database file chosen";
+                    return;
+                }
+            }
+            const QString value = found + QLatin1Char(';');
+            const QString line = kDataSource + QLatin1Char('=') + value;
+            if (index < 0)
+                lines.append(line);
+            else
+                lines[index] = line;
+            ini.writeString(kSection, kDataSource, value);
+            qCInfo(lcData) << "database file set to" << found;
+        }
+    }
+    m_connection.setConnectionString(RemoveChars(lines.join(QString()), u"\r\n"));
+}
+
+void TdmDatos::OpenDatabase()
+{
+    m_orders->close();
+    m_users->close();
+    m_connection.open();
+    m_users->open();
+    m_orders->open();
+}
+
+void TdmDatos::SaveUser(int recNo, const TRegistroKMX& physician)
+{
+    if (recNo > 0) {
+        // The picked physician is updated even if his e-mail was changed.
+        m_users->setRecNo(recNo);
+        m_users->edit();
+    } else if (m_users->locate(QStringLiteral("email"), physician.email)) {
+        m_users->edit();
+    } else {
+        m_users->append();
+    }
+    try {
+        m_users->setValue(QStringLiteral("Nombre"), physician.nombre);
+        m_users->setValue(QStringLiteral("Apellido1"), physician.apellido1);
+        m_users->setValue(QStringLiteral("Apellido2"), physician.apellido2);
+        m_users->setValue(QStringLiteral("email"), physician.email);
+        m_users->setValue(QStringLiteral("Especialidad"), physician.especialidad);
+        m_users->setValue(QStringLiteral("Provincia"), physician.provincia);
+        m_users->setValue(QStringLiteral("Firma"),
+                          physician.firma.isEmpty() ? QVariant() : QVariant(physician.firma));
+        m_users->post();
+    } catch (...) {
+        // Nothing was written; the row must not be posted again by a later move.
+        m_users->cancel();
+        throw;
+    }
+}

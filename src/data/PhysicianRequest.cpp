@@ -1,0 +1,6 @@
+#include "data/PhysicianRequest.h"
+
+QString TPhysicianRequest::fullName() const
+{
+    return nombre + u' ' + apellido1 + u' ' + apellido2;
+}

@@ -1,0 +1,152 @@
+#include "data/RequestDispatcher.h"
+
+#include "data/DispatchSource.h"
+#include "data/MailConfig.h"
+#include "data/PhysicianRequest.h"
+#include "data/UserRequestSender.h"
+#include "platform/CorvanaError.h"
+#include "platform/Logging.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+
+TRequestDispatcher::TRequestDispatcher(TDispatchSource& source, QString confIniFileName,
+                                       QString programFolder, QObject* parent)
+    : QObject(parent)
+    , m_source(source)
+    , m_confIniFileName(std::move(confIniFileName))
+    , m_programFolder(std::move(programFolder))
+    , m_worker(new QObject)
+{
+    m_thread.setObjectName(QStringLiteral("corvana-mail"));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+TRequestDispatcher::~TRequestDispatcher()
+{
+    // Waits for a session in progress; what it reports back is dropped.
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void TRequestDispatcher::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_index = 0;
+    m_total = 0;
+    m_markError.clear();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_total = m_source.PhysicianCount();
+            next();
+        },
+        Qt::QueuedConnection);
+}
+
+void TRequestDispatcher::run()
+{
+    QEventLoop loop;
+    QString error;
+    bool hasFailed = false;
+    const auto onFinished = connect(this, &TRequestDispatcher::finished, &loop, &QEventLoop::quit);
+    const auto onFailed =
+        connect(this, &TRequestDispatcher::failed, &loop, [&](const QString& message) {
+            error = message;
+            hasFailed = true;
+            loop.quit();
+        });
+    start();
+    loop.exec();
+    disconnect(onFinished);
+    disconnect(onFailed);
+    if (hasFailed)
+        throw CorvanaError(error);
+}
+
+void TRequestDispatcher::next()
+{
+    if (m_index >= m_total) {
+        stop(QString(), false);
+        return;
+    }
+    emit progress(m_index + 1, m_total);
+    try {
+        const TPhysicianRequest request = m_source.SelectPhysician(m_index);
+        TMailConfig config = TMailConfig::read(m_confIniFileName);
+        config.smtp.responseTimeoutMs = m_responseTimeoutMs;
+        config.smtp.caFile = m_caFile;
+        sendInWorker(request, config);
+    } catch (const CorvanaError& error) {
+        stop(error.message(), true);
+    } catch (const std::exception& error) {
+        stop(QString::fromLocal8Bit(error.what()), true);
+    }
+}
+
+void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TMailConfig& config)
+{
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, request, config] {
+            QString error;
+            bool sent = false;
+            try {
+                TUserRequestSender::SendUserRequests(
+                    request, config, m_programFolder, [this](const QList<qint64>& orderIds) {
+                        QMetaObject::invokeMethod(
+                            this, [this, orderIds] { markSent(orderIds); }, Qt::QueuedConnection);
+                    });
+                sent = true;
+            } catch (const CorvanaError& e) {
+                error = e.message();
+            } catch (const std::exception& e) {
+                error = QString::fromLocal8Bit(e.what());
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, sent, error] {
+                    // A mail sent but not marked stops the walk too.
+                    if (!m_markError.isEmpty() || !sent) {
+                        stop(m_markError.isEmpty() ? error : m_markError, true);
+                        return;
+                    }
+                    ++m_index;
+                    next();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void TRequestDispatcher::markSent(const QList<qint64>& orderIds)
+{
+    try {
+        m_source.MarkSent(orderIds, QDateTime::currentDateTime());
+    } catch (const CorvanaError& error) {
+        // The session goes on; its end reports the first failure.
+        qCWarning(lcData).noquote() << "Orders could not be marked sent:" << error.message();
+        if (m_markError.isEmpty())
+            m_markError = error.message();
+    } catch (const std::exception& error) {
+        qCWarning(lcData) << "Orders could not be marked sent:" << error.what();
+        if (m_markError.isEmpty())
+            m_markError = QString::fromLocal8Bit(error.what());
+    }
+}
+
+void TRequestDispatcher::stop(const QString& error, bool hasFailed)
+{
+    m_running = false;
+    if (hasFailed) {
+        qCWarning(lcData).noquote() << "Dispatch stopped:" << error;
+        emit failed(error);
+    } else {
+        qCInfo(lcData) << "Dispatch finished," << m_total << "physicians";
+        emit finished();
+    }
+}

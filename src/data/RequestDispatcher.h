@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+class TDispatchSource;
+struct TPhysicianRequest;
+struct TMailConfig;
+
+// Mails every pending order of every physician, one physician after the
+// other, and has his orders marked sent as soon as the mail carrying them is
+// accepted. The SMTP sessions run on a worker thread; the source is only
+// touched on the thread that owns the dispatcher, so the window stays
+// responsive. The walk stops at the first failure.
+class TRequestDispatcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The configuration file is read afresh for every physician.
+    TRequestDispatcher(TDispatchSource& source, QString confIniFileName, QString programFolder,
+                       QObject* parent = nullptr);
+    ~TRequestDispatcher() override;
+
+    // The longest wait for one server reply (60 s unless set).
+    void setResponseTimeout(int milliseconds) { m_responseTimeoutMs = milliseconds; }
+    // Extra trust for the server's certificate, in place of the system's store.
+    void setCaFile(const QString& caFile) { m_caFile = caFile; }
+
+    bool isRunning() const { return m_running; }
+    // Starts the walk; progress, then finished or failed, follow.
+    void start();
+    // Starts the walk and waits for its end while handling events. Throws
+    // CorvanaError with the failure's text.
+    void run();
+
+signals:
+    // Before the physician at position current (from 1) of total is handled.
+    void progress(int current, int total);
+    void finished();
+    void failed(const QString& message);
+
+private:
+    void next();
+    void sendInWorker(const TPhysicianRequest& request, const TMailConfig& config);
+    void markSent(const QList<qint64>& orderIds);
+    void stop(const QString& error, bool hasFailed);
+
+    TDispatchSource& m_source;
+    QString m_confIniFileName;
+    QString m_programFolder;
+    int m_responseTimeoutMs = 60000;
+    QString m_caFile;
+    QThread m_thread;
+    QObject* m_worker = nullptr;
+    bool m_running = false;
+    QString m_markError; // the first failure to mark orders sent
+    int m_index = 0;
+    int m_total = 0;
+};

@@ -1,0 +1,89 @@
+#include "data/RequestMails.h"
+
+#include "platform/Logging.h"
+#include "platform/PathResolver.h"
+#include "shell/GlimUtils.h"
+
+bool TRequestMails::IsDocument(const QString& pedido)
+{
+    return pedido.contains(QLatin1String("**"));
+}
+
+QString TRequestMails::DocumentFile(const QString& pedido, const QString& programFolder)
+{
+    const bool dataSheet = UpperCaseAZ(pedido).contains(QLatin1String("FICHA"));
+    return programFolder + (dataSheet ? QStringLiteral("DAT\\fichaVerolax.PDF")
+                                      : QStringLiteral("DAT\\monoVerolax.pdf"));
+}
+
+std::optional<TComposedMail> TRequestMails::BuildReferencesMail(const TPhysicianRequest& request,
+                                                                const TMailConfig& config)
+{
+    const QString fullName = request.fullName();
+    TComposedMail mail;
+    QStringList body{
+        QString(),
+        QStringLiteral(
+            "Solicito recibir la siguientes referencias bibliográficas a texto completo: "),
+        QString()};
+    for (const TPendingOrder& order : request.orders) {
+        if (order.enviado || IsDocument(order.pedido))
+            continue;
+        body << QStringLiteral("- ") + TrimControls(order.pedido) << QString();
+        mail.orderIds.append(order.id);
+    }
+    if (mail.orderIds.isEmpty())
+        return std::nullopt;
+    // The name goes on a line of its own after an empty one.
+    body << QStringLiteral("Reciban un cordial saludo,") << QString() << fullName
+         << request.especialidad;
+
+    MailMessage& m = mail.message;
+    m.sender = {fullName, request.email};
+    m.from = {fullName, config.hostEMail};
+    m.replyTo = request.email;
+    m.priority = MailPriority::Normal;
+    m.to = {{config.infoNombre, config.infoEMail}, {config.ccNombre, config.ccEMail}};
+    m.cc = {{config.delegadoNombre, config.delegadoEMail}};
+    m.subject = config.asunto;
+    m.body = body;
+    return mail;
+}
+
+std::optional<TComposedMail> TRequestMails::BuildDocumentsMail(const TPhysicianRequest& request,
+                                                               const TMailConfig& config,
+                                                               const QString& programFolder)
+{
+    const QString fullName = request.fullName();
+    TComposedMail mail;
+    QStringList body{QString(), QStringLiteral("Adjunto información adicional sobre Verolax: "),
+                     QString()};
+    QStringList attachments;
+    for (const TPendingOrder& order : request.orders) {
+        if (order.enviado || !IsDocument(order.pedido))
+            continue;
+        body << QStringLiteral("- ") + TrimControls(order.pedido) << QString();
+        const QString file = DocumentFile(order.pedido, programFolder);
+        if (PathResolver::fileExists(file))
+            attachments.append(PathResolver::resolve(file));
+        else
+            qCWarning(lcData) << "Document not found, sent without it:" << file;
+        mail.orderIds.append(order.id);
+    }
+    if (mail.orderIds.isEmpty())
+        return std::nullopt;
+    body << QStringLiteral("Reciba un cordial saludo,") << QString() << config.delegadoNombre;
+
+    MailMessage& m = mail.message;
+    m.sender = {config.hasDelegadoNombre ? config.delegadoNombre : TMailConfig::DefaultAddress,
+                config.delegadoEMail};
+    m.from = {fullName, config.hostEMail};
+    m.replyTo = request.email;
+    m.priority = MailPriority::Normal;
+    m.to = {{fullName, request.email}};
+    m.cc = {{config.delegadoNombre, config.delegadoEMail}};
+    m.subject = config.asunto;
+    m.body = body;
+    m.attachments = attachments;
+    return mail;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/MailConfig.h"
+#include "data/PhysicianRequest.h"
+#include "platform/MailMessage.h"
+
+#include <QList>
+#include <optional>
+
+// A mail ready to send, with the orders it carries: they are marked sent once
+// the server has accepted it.
+struct TComposedMail
+{
+    MailMessage message;
+    QList<qint64> orderIds;
+};
+
+// Composes the two mails of one physician from his orders.
+class TRequestMails final
+{
+public:
+    // An order whose text holds "**" is a document, any other a reference.
+    static bool IsDocument(const QString& pedido);
+    // "DAT\fichaVerolax.PDF" for the data sheet, else "DAT\monoVerolax.pdf",
+    // in the program's folder.
+    static QString DocumentFile(const QString& pedido, const QString& programFolder);
+
+    // The references mail to the medical information department; none when
+    // no reference is pending.
+    static std::optional<TComposedMail> BuildReferencesMail(const TPhysicianRequest& request,
+                                                            const TMailConfig& config);
+    // The documents mail to the physician with the documents' PDF files; none
+    // when no document is pending. A missing file is listed but not attached.
+    static std::optional<TComposedMail> BuildDocumentsMail(const TPhysicianRequest& request,
+                                                           const TMailConfig& config,
+                                                           const QString& programFolder);
+};

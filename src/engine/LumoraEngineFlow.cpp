@@ -1,0 +1,73 @@
+#include "engine/LumoraEngine.h"
+
+#include "platform/Logging.h"
+#include "shell/GlimUtils.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+void TLumoraEngine::GoTo(const QString& screenName, int delayMs)
+{
+    // Setting the interval it already has does not restart the count.
+    if (m_goTimer.interval() != delayMs)
+        m_goTimer.setInterval(delayMs);
+    QString name = screenName;
+    if (UpperCaseAZ(name) == QLatin1String("_ANTERIOR")) {
+        if (!m_screenHistory.isEmpty())
+            name = m_screenHistory.takeLast();
+    } else if (!m_currentScreen.isEmpty()) {
+        m_screenHistory.append(m_currentScreen);
+    }
+    m_currentScreen = name;
+    qCDebug(lcEngine) << "screen scheduled:" << name << "in" << delayMs << "ms";
+    if (!m_goTimer.isActive())
+        m_goTimer.start();
+}
+
+void TLumoraEngine::GoTimerFired()
+{
+    m_goTimer.stop();
+    if (OnScreen)
+        OnScreen(m_currentScreen);
+}
+
+QString TLumoraEngine::NextScreenName() const
+{
+    if (m_currentScreen.isEmpty())
+        return ReadSetting(QStringLiteral("INTERFAZ/INICIALIZAR/siguiente"), QStringLiteral("ID"),
+                           QStringLiteral("LOGIN"));
+    return ReadSetting(QStringLiteral("INTERFAZ/") + m_currentScreen + QStringLiteral("/siguiente"),
+                       QStringLiteral("ID"), QStringLiteral("LOGIN"));
+}
+
+void TLumoraEngine::RunCommand(const QString& command, const QString& argument)
+{
+    const QString upper = UpperCaseAZ(command);
+    if (upper == QLatin1String("PANTALLA")) {
+        GoTo(GetWord(1, argument, u","), 100);
+    } else if (upper == QLatin1String("VERARCHIVO")) {
+        OpenDocument(m_pathXML, argument);
+    } else if (upper == QLatin1String("MAILTO")) {
+        if (!QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + argument)))
+            qCWarning(lcEngine) << "no mail program opened for" << argument;
+    }
+}
+
+void TLumoraEngine::DoBeforeTransition()
+{
+    // Cleared after the call, so a callback registered from inside is lost.
+    if (OnBeforeTransition) {
+        const auto callback = OnBeforeTransition;
+        callback();
+    }
+    OnBeforeTransition = nullptr;
+}
+
+void TLumoraEngine::DoAfterTransition()
+{
+    if (OnAfterTransition) {
+        const auto callback = OnAfterTransition;
+        callback();
+    }
+    OnAfterTransition = nullptr;
+}

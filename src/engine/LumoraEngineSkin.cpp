@@ -1,0 +1,115 @@
+#include "engine/LumoraEngine.h"
+
+#include "controls/GlimButton.h"
+#include "platform/CorvanaError.h"
+#include "platform/PathResolver.h"
+#include "shell/ColorValue.h"
+#include "shell/GlimUtils.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QWidget>
+
+namespace {
+
+int readNumber(const TLumoraEngine& engine, const QString& path, const char* name, int current)
+{
+    return StrToInt(engine.ReadSetting(path, QString::fromLatin1(name), QString::number(current)));
+}
+
+} // namespace
+
+bool TLumoraEngine::PlaceControl(QWidget* control, const QString& path)
+{
+    int x = readNumber(*this, path, "x", control->x());
+    int y = readNumber(*this, path, "y", control->y());
+    const int width = readNumber(*this, path, "ancho", control->width());
+    const int height = readNumber(*this, path, "alto", control->height());
+    // -1 centres in the parent, dividing with truncation toward zero.
+    if (x == -1 && control->parentWidget())
+        x = (control->parentWidget()->width() - width) / 2;
+    if (y == -1 && control->parentWidget())
+        y = (control->parentWidget()->height() - height) / 2;
+    control->setGeometry(x, y, width, height);
+    return true;
+}
+
+bool TLumoraEngine::LoadPicture(QImage& picture, const QString& path, const QString& attribute)
+{
+    const QString name = ReadSetting(path, attribute, QString());
+    if (name.isEmpty())
+        return false;
+    const QString file = ElementFileFolder(path) + name;
+    if (!PathResolver::fileExists(file))
+        return false;
+    QImageReader reader(PathResolver::resolve(file));
+    const QImage loaded = reader.read();
+    if (loaded.isNull())
+        throw CorvanaError(QStringLiteral("No se ha podido leer la imagen «%1»: %2")
+                               .arg(file, reader.errorString()));
+    picture = loaded;
+    return true;
+}
+
+void TLumoraEngine::SkinButton(TGlimButton* button, const QString& path)
+{
+    const std::optional<XmlAttributes> params = FindParams(path);
+    if (!params || params->isEmpty()) {
+        button->hide();
+        return;
+    }
+    PlaceControl(button, path);
+
+    QImage picture;
+    if (LoadPicture(picture, path, QStringLiteral("BitmapNormal"))) {
+        button->setNoFocusBitmap(picture);
+        button->setOptions(button->options() | TGlimButtonOption::boNothingTransparent);
+        button->setBitmap(picture);
+    }
+    if (LoadPicture(picture, path, QStringLiteral("BitmapRoll")))
+        button->setBitmap(picture);
+    if (LoadPicture(picture, path, QStringLiteral("BitmapPresionado")))
+        button->setDownBitmap(picture);
+    if (LoadPicture(picture, path, QStringLiteral("BitmapDeshabilitado")))
+        button->setDisabledBitmap(picture);
+
+    const QString state =
+        UpperCaseAZ(ReadSetting(path, QStringLiteral("Estado"), QStringLiteral("Normal")));
+    button->show();
+    if (state == QLatin1String("OCULTO"))
+        button->hide();
+    else if (state == QLatin1String("PRESIONADO"))
+        button->setDown(true);
+    else if (state == QLatin1String("DESHABILITADO"))
+        button->setEnabled(false);
+
+    QFont font = button->font();
+    font.setFamily(ReadSetting(path, QStringLiteral("Fuente"), font.family()));
+    font.setPointSize(readNumber(*this, path, "Tamano", font.pointSize()));
+
+    const QString normal = ReadSetting(path, QStringLiteral("ColorNormal"), QString());
+    button->setUnselectedFontColor(normal.isEmpty() ? button->fontColor()
+                                                    : ToQColor(RGBToColor(StrToInt(normal))));
+    const QString roll = ReadSetting(path, QStringLiteral("ColorRoll"), QString());
+    if (!roll.isEmpty())
+        button->setFontColor(ToQColor(RGBToColor(StrToInt(roll))));
+
+    font.setBold(false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    const QString style = ReadSetting(path, QStringLiteral("Estilo"), QString());
+    const int words = CountWords(style, u",");
+    for (int i = 1; i <= words; ++i) {
+        const QString word = UpperCaseAZ(GetWord(i, style, u","));
+        if (word == QLatin1String("NEGRITA"))
+            font.setBold(true);
+        else if (word == QLatin1String("CURSIVA"))
+            font.setItalic(true);
+        else if (word == QLatin1String("SUBRAYADO"))
+            font.setUnderline(true);
+    }
+    button->setFont(font);
+    button->setTextMarginLeft(readNumber(*this, path, "MargenIzquierdoTexto", 0));
+    button->setTextMarginRight(readNumber(*this, path, "MargenDerechoTexto", 0));
+}

@@ -1,0 +1,122 @@
+#include "engine/LumoraEngine.h"
+
+#include "platform/BlendTransition.h"
+#include "platform/BmpMaskTransition.h"
+#include "platform/CircleTransition.h"
+#include "platform/DiagonalTransition.h"
+#include "platform/EffectsPanel.h"
+#include "platform/FlickerFreeTransition.h"
+#include "platform/InterlacedTransition.h"
+#include "platform/Logging.h"
+#include "platform/PathResolver.h"
+#include "platform/RadialTransition.h"
+#include "platform/RollTransition.h"
+#include "shell/GlimUtils.h"
+
+#include <QImageReader>
+
+namespace {
+
+const QString kDuration = QStringLiteral("TransicionTiempo");
+const QString kSmoothing = QStringLiteral("TransicionSuavidad");
+
+} // namespace
+
+void TLumoraEngine::LoadBackground(EffectsPanel* options, const QString& path)
+{
+    const std::optional<XmlAttributes> params = FindParams(path);
+    if (!params || !options)
+        return;
+    const QString bitmap = params->value(QStringLiteral("bitmap"));
+    if (!bitmap.isEmpty()) {
+        const QString file = ElementFileFolder(path) + bitmap;
+        if (PathResolver::fileExists(file)) {
+            const QImage picture(PathResolver::resolve(file));
+            if (!picture.isNull())
+                options->setPicture(picture);
+            else
+                qCWarning(lcEngine) << "background picture cannot be read:" << file;
+        }
+    }
+    const QString mode = UpperCaseAZ(params->value(QStringLiteral("tipo")));
+    if (mode == QLatin1String("MOSAICO"))
+        options->setPictureMode(PictureMode::Tile);
+    else if (mode == QLatin1String("CENTRADO"))
+        options->setPictureMode(PictureMode::Center);
+}
+
+std::unique_ptr<Transition> TLumoraEngine::CreateTransition(const QString& path)
+{
+    const std::optional<XmlAttributes> params = FindParams(path);
+    const QString word = params ? UpperCaseAZ(params->value(QStringLiteral("transicion"))) : QString();
+    auto number = [&](const QString& name, const char* defaultValue) {
+        return StrToInt(ReadSetting(path, name, QString::fromLatin1(defaultValue)));
+    };
+    auto shaped = [&](auto transition) {
+        transition->setSmoothing(std::min(5, number(kSmoothing, "5")));
+        transition->setDuration(number(kDuration, "2000"));
+        transition->setStyle(number(QStringLiteral("TransicionEstilo"), "0"));
+        transition->setSubStyle(number(QStringLiteral("TransicionSubEstilo"), "0"));
+        return transition;
+    };
+
+    std::unique_ptr<Transition> transition;
+    TransitionKind kind = TransitionKind::FlickerFree;
+    if (word.isEmpty() || word == QLatin1String("NO")) {
+        transition = std::make_unique<FlickerFreeTransition>();
+        transition->setDuration(0);
+    } else if (word == QLatin1String("MASCARA")) {
+        kind = TransitionKind::BitmapMask;
+        auto mask = std::make_unique<BmpMaskTransition>();
+        mask->setSmoothing(std::min(5, number(kSmoothing, "1")));
+        mask->setDuration(number(kDuration, "1000"));
+        const QString file =
+            ElementFileFolder(path) + UpperCaseAZ(params->value(QStringLiteral("MascaraBitmap")));
+        if (PathResolver::fileExists(file))
+            mask->loadMask(PathResolver::resolve(file));
+        if (mask->isUsable()) {
+            transition = std::move(mask);
+        } else {
+            // A mask that is missing or not of 8 bits per pixel cannot run.
+            qCWarning(lcEngine) << "transition mask missing or not 8 bits per pixel:" << file
+                                << "- blending instead";
+            kind = TransitionKind::Blend;
+            transition = std::make_unique<BlendTransition>();
+            transition->setDuration(mask->duration());
+        }
+    } else if (word == QLatin1String("ALFA")) {
+        kind = TransitionKind::Blend;
+        transition = std::make_unique<BlendTransition>();
+        transition->setDuration(number(kDuration, "2000"));
+    } else if (word == QLatin1String("CIRCULO")) {
+        kind = TransitionKind::Circle;
+        transition = shaped(std::make_unique<CircleTransition>());
+    } else if (word == QLatin1String("DIAGONAL")) {
+        kind = TransitionKind::Diagonal;
+        transition = shaped(std::make_unique<DiagonalTransition>());
+    } else if (word == QLatin1String("RADIAL")) {
+        kind = TransitionKind::Radial;
+        transition = shaped(std::make_unique<RadialTransition>());
+    } else if (word == QLatin1String("ENTRELAZADO")) {
+        kind = TransitionKind::Interlaced;
+        transition = shaped(std::make_unique<InterlacedTransition>());
+    } else if (word == QLatin1String("ROLLO")) {
+        kind = TransitionKind::Roll;
+        transition = std::make_unique<RollTransition>();
+        transition->setDuration(number(kDuration, "2000"));
+    } else {
+        qCInfo(lcEngine) << "no transition for the word" << word << "of" << path;
+        return nullptr;
+    }
+
+    transition->setAbortOnEscape(true);
+    transition->setOnBeforeTransition([this] { DoBeforeTransition(); });
+    transition->setOnAfterTransition([this] { DoAfterTransition(); });
+    m_lastTransitions[static_cast<std::size_t>(kind)] = transition.get();
+    return transition;
+}
+
+Transition* TLumoraEngine::LastTransition(TransitionKind kind) const
+{
+    return m_lastTransitions[static_cast<std::size_t>(kind)];
+}

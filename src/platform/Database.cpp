@@ -1,0 +1,311 @@
+#include "platform/Database.h"
+
+#include "platform/ConnectionString.h"
+#include "platform/CorvanaError.h"
+#include "platform/Logging.h"
+#include "platform/PathResolver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QStringList>
+
+#include <atomic>
+
+namespace {
+
+const QString kProviderHelp = QStringLiteral(
+    "Escriba en la sección CONEXION de DAT\\CONF.INI «Provider=SQLite;» para un archivo de "
+    "base de datos o «Provider=PostgreSQL;» para un servidor.");
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("corvana-db-%1").arg(++counter);
+}
+
+bool isAccessProvider(const QString& provider)
+{
+    const QString p = provider.trimmed();
+    return p.startsWith(QLatin1String("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive) ||
+           p.startsWith(QLatin1String("Microsoft.ACE.OLEDB"), Qt::CaseInsensitive);
+}
+
+// SQLite result codes that the driver reports as native error codes.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteNotADatabase = 26;
+
+int sqliteCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xFF : -1;
+}
+
+QString errorText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    return text;
+}
+
+} // namespace
+
+Database::Database()
+    : m_connectionName(nextConnectionName())
+{}
+
+Database::~Database()
+{
+    close();
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && handle().isOpen();
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = handle();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Database::open()
+{
+    close();
+    const ConnectionString parts(m_connectionString);
+    const QString provider = parts.value(QStringLiteral("Provider")).trimmed();
+    if (provider.isEmpty())
+        throw CorvanaError(
+            QStringLiteral("La conexión con la base de datos no indica el proveedor. ") +
+            kProviderHelp);
+    if (isAccessProvider(provider))
+        throw CorvanaError(
+            QStringLiteral("Este programa no puede abrir bases de datos de Access (proveedor "
+                           "«%1»). ")
+                .arg(provider) +
+            kProviderHelp);
+
+    const QString dataSource = parts.value(QStringLiteral("Data Source")).trimmed();
+    if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+        m_engine = DatabaseEngine::SQLite;
+        openSqlite(dataSource);
+    } else if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
+        m_engine = DatabaseEngine::PostgreSQL;
+        openPostgres(dataSource, parts.value(QStringLiteral("Initial Catalog")),
+                     parts.value(QStringLiteral("User ID")),
+                     parts.value(QStringLiteral("Password")));
+    } else {
+        throw CorvanaError(
+            QStringLiteral("El proveedor de base de datos «%1» no es válido. ").arg(provider) +
+            kProviderHelp);
+    }
+    try {
+        createSchema();
+    } catch (...) {
+        close();
+        throw;
+    }
+    qCInfo(lcData) << "database open:" << m_location;
+}
+
+void Database::openSqlite(const QString& dataSource)
+{
+    m_location = dataSource;
+    const QString path = PathResolver::resolve(dataSource);
+    const QFileInfo info(path);
+    if (dataSource.isEmpty() || !info.absoluteDir().exists() || info.isDir())
+        throw CorvanaError(
+            QStringLiteral("No se encuentra la base de datos «%1».").arg(dataSource));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(info.absoluteFilePath());
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
+    if (!db.open()) {
+        const QString text = describe(db.lastError());
+        db = QSqlDatabase();
+        close();
+        throw CorvanaError(text);
+    }
+    try {
+        // Readers never block the writer, and a second writer waits for the
+        // busy timeout instead of failing at once.
+        run(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // Every stored registration survives a power cut too.
+        run(QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (...) {
+        db = QSqlDatabase();
+        close();
+        throw;
+    }
+}
+
+void Database::openPostgres(const QString& dataSource, const QString& catalog, const QString& user,
+                            const QString& password)
+{
+    m_location = dataSource + QLatin1Char('/') + catalog;
+    QString host = dataSource;
+    int port = -1;
+    const qsizetype colon = dataSource.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        bool ok = false;
+        port = dataSource.mid(colon + 1).toInt(&ok);
+        if (!ok)
+            throw CorvanaError(
+                QStringLiteral("El servidor de base de datos «%1» no es válido.").arg(dataSource));
+        host = dataSource.left(colon);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    db.setHostName(host.isEmpty() ? QStringLiteral("127.0.0.1") : host);
+    if (port > 0)
+        db.setPort(port);
+    db.setDatabaseName(catalog);
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    if (!db.open()) {
+        const QString text =
+            QStringLiteral("No se ha podido conectar con el servidor de base de datos «%1»: %2")
+                .arg(dataSource, errorText(db.lastError()));
+        db = QSqlDatabase();
+        close();
+        throw CorvanaError(text);
+    }
+}
+
+bool Database::hasTable(const QString& name) const
+{
+    const QStringList tables = handle().tables(QSql::Tables);
+    for (const QString& table : tables) {
+        if (table.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void Database::createSchema()
+{
+    const bool sqlite = m_engine == DatabaseEngine::SQLite;
+    const QString key = sqlite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")
+                               : QStringLiteral("SERIAL PRIMARY KEY");
+    const QString blob = sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
+    const QString yesNo = QStringLiteral("BOOLEAN");
+    const QString dateTime = sqlite ? QStringLiteral("DATETIME") : QStringLiteral("TIMESTAMP");
+    const bool needUsers = !hasTable(QStringLiteral("Usuarios"));
+    const bool needOrders = !hasTable(QStringLiteral("Orders"));
+    if (!needUsers && !needOrders)
+        return;
+    write([&] {
+        if (needUsers)
+            run(QStringLiteral("CREATE TABLE Usuarios (IdUsuario %1, Nombre TEXT, Apellido1 TEXT, "
+                               "Apellido2 TEXT, Email TEXT, especialidad TEXT, nEspecialidad "
+                               "INTEGER, Provincia TEXT, nProvincia INTEGER, Firma %2)")
+                    .arg(key, blob));
+        if (needOrders) {
+            run(QStringLiteral("CREATE TABLE Orders (IdOrder %1, idUsuario INTEGER, Pedido TEXT, "
+                               "Enviado %2, Fecha %3)")
+                    .arg(key, yesNo, dateTime));
+            run(QStringLiteral("CREATE INDEX IX_Orders_idUsuario ON Orders (idUsuario)"));
+        }
+    });
+    qCInfo(lcData).noquote() << "created tables:"
+                             << QStringList{needUsers ? QStringLiteral("Usuarios") : QString(),
+                                            needOrders ? QStringLiteral("Orders") : QString()}
+                                    .join(QLatin1Char(' '))
+                                    .trimmed();
+}
+
+QSqlQuery Database::prepare(const QString& sql) const
+{
+    QSqlQuery query(handle());
+    if (!query.prepare(sql))
+        throw CorvanaError(describe(query.lastError()));
+    return query;
+}
+
+void Database::exec(QSqlQuery& query) const
+{
+    if (!query.exec())
+        throw CorvanaError(describe(query.lastError()));
+}
+
+void Database::run(const QString& sql) const
+{
+    QSqlQuery query(handle());
+    if (!query.exec(sql))
+        throw CorvanaError(describe(query.lastError()));
+}
+
+void Database::begin()
+{
+    if (m_engine == DatabaseEngine::SQLite) {
+        run(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    QSqlDatabase db = handle();
+    if (!db.transaction())
+        throw CorvanaError(describe(db.lastError()));
+}
+
+void Database::commit()
+{
+    if (m_engine == DatabaseEngine::SQLite) {
+        run(QStringLiteral("COMMIT"));
+        return;
+    }
+    QSqlDatabase db = handle();
+    if (!db.commit())
+        throw CorvanaError(describe(db.lastError()));
+}
+
+void Database::rollback() noexcept
+{
+    if (m_engine == DatabaseEngine::SQLite) {
+        QSqlQuery query(handle());
+        query.exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    handle().rollback();
+}
+
+void Database::write(const std::function<void()>& work)
+{
+    if (!isOpen())
+        throw CorvanaError(QStringLiteral("La base de datos no está abierta."));
+    begin();
+    try {
+        work();
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+QString Database::describe(const QSqlError& error) const
+{
+    const QString text = errorText(error);
+    if (m_engine == DatabaseEngine::SQLite) {
+        const int code = sqliteCode(error);
+        if (code == kSqliteBusy || code == kSqliteLocked)
+            return QStringLiteral("La base de datos «%1» está ocupada por otro programa. Vuelva a "
+                                  "intentarlo dentro de unos momentos.")
+                .arg(m_location);
+        if (code == kSqliteNotADatabase)
+            return QStringLiteral("El archivo «%1» no es una base de datos.").arg(m_location);
+    }
+    return QStringLiteral("Error en la base de datos «%1»: %2").arg(m_location, text);
+}

@@ -1,0 +1,83 @@
+#include "platform/MessageBoxes.h"
+
+#include "platform/Logging.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace {
+
+MessageBoxes::AnswerHook& answerHook()
+{
+    static MessageBoxes::AnswerHook hook;
+    return hook;
+}
+
+std::function<void()>& terminateHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void MessageBoxes::setTerminateHook(std::function<void()> hook)
+{
+    terminateHook() = std::move(hook);
+}
+
+void MessageBoxes::terminateApplication()
+{
+    if (terminateHook())
+        terminateHook()();
+    else if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void MessageBoxes::setAnswerHook(AnswerHook hook)
+{
+    answerHook() = std::move(hook);
+}
+
+std::unique_ptr<QMessageBox> MessageBoxes::createBox(Kind kind, const QString& text)
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(QStringLiteral("Error"));
+    box->setText(text);
+    box->setWindowModality(Qt::ApplicationModal);
+    if (kind == Kind::AskOkCancel) {
+        box->setIcon(QMessageBox::Question);
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->setDefaultButton(QMessageBox::Ok);
+        box->setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box->setIcon(QMessageBox::Critical);
+        box->setStandardButtons(QMessageBox::Ok);
+    }
+    return box;
+}
+
+bool MessageBoxes::ask(Kind kind, const QString& text)
+{
+    qCInfo(lcPlatform) << "message box:" << text;
+    if (answerHook())
+        return answerHook()(kind, text);
+    const auto box = createBox(kind, text);
+    return box->exec() == QMessageBox::Ok;
+}
+
+void MessageBoxes::fatalError(const QString& text)
+{
+    ask(Kind::FatalError, text);
+    terminateApplication();
+}
+
+void MessageBoxes::showError(const QString& text)
+{
+    ask(Kind::ShowError, text);
+}
+
+bool MessageBoxes::askOkCancel(const QString& text)
+{
+    return ask(Kind::AskOkCancel, text);
+}

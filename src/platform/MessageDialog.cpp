@@ -1,0 +1,172 @@
+#include "platform/MessageDialog.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSkin = QStringLiteral(R"(
+#messageFrame {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #F2F5FB);
+    border: 1px solid #B8C6E0;
+    border-radius: 10px;
+}
+#messageCaption {
+    color: #4064A2;
+    padding: 2px 2px 6px 2px;
+    border-bottom: 1px solid #DCE3F0;
+}
+#messageText {
+    color: #4064A2;
+    padding: 14px 8px;
+}
+QPushButton {
+    min-width: 88px;
+    min-height: 30px;
+    padding: 0 16px;
+    border-radius: 6px;
+    border: 1px solid #4064A2;
+    background: #FFFFFF;
+    color: #4064A2;
+    font-weight: bold;
+}
+QPushButton:hover { background: #E8EEF8; }
+QPushButton:pressed { background: #D3DDF0; }
+QPushButton:default {
+    background: #4064A2;
+    color: #FFFFFF;
+}
+QPushButton:default:hover { background: #4F75B6; }
+QPushButton:focus { outline: none; }
+)");
+
+const char* const kDefaultCaptions[MessageDialog::MaxButtons] = {"OK", "Cancelar", "Cancel"};
+
+QFont pixelFont(const QString& family, int pixels, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+MessageDialog::MessageDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("dlgMensaje"));
+    setWindowTitle(QStringLiteral("Atención"));
+    setWindowIcon(QIcon());
+    setModal(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(kSkin);
+
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("messageFrame"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+
+    m_caption = new QLabel(windowTitle(), frame);
+    m_caption->setObjectName(QStringLiteral("messageCaption"));
+    m_caption->setFont(pixelFont(QStringLiteral("Tahoma"), 11, true));
+
+    m_text = new QLabel(frame);
+    m_text->setObjectName(QStringLiteral("messageText"));
+    m_text->setFont(pixelFont(QStringLiteral("Arial"), 15, false));
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setMinimumWidth(320);
+    m_text->setMaximumWidth(560);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch();
+    for (int i = 0; i < MaxButtons; ++i) {
+        auto* button = new QPushButton(QString::fromUtf8(kDefaultCaptions[i]), frame);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, i] { done(modalResultOf(i)); });
+        buttons->addWidget(button);
+        m_buttons << button;
+    }
+    buttons->addStretch();
+    m_buttons.first()->setDefault(true);
+
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 10, 16, 16);
+    layout->addWidget(m_caption);
+    layout->addWidget(m_text, 1);
+    layout->addLayout(buttons);
+
+    setButtonCount(1);
+}
+
+int MessageDialog::modalResultOf(int index)
+{
+    return index == 0 ? ResultFirst : ResultSecond;
+}
+
+void MessageDialog::setButtonCount(int count)
+{
+    m_buttonCount = std::clamp(count, 1, MaxButtons);
+    for (int i = 0; i < MaxButtons; ++i)
+        m_buttons[i]->setVisible(i < m_buttonCount);
+}
+
+QString MessageDialog::buttonCaption(int index) const
+{
+    return index >= 0 && index < MaxButtons ? m_buttons[index]->text() : QString();
+}
+
+void MessageDialog::setButtonCaption(int index, const QString& caption)
+{
+    if (index >= 0 && index < MaxButtons)
+        m_buttons[index]->setText(caption);
+}
+
+QString MessageDialog::text() const
+{
+    return m_text->text();
+}
+
+void MessageDialog::setText(const QString& text)
+{
+    m_text->setText(text);
+}
+
+QPushButton* MessageDialog::button(int index) const
+{
+    return index >= 0 && index < MaxButtons ? m_buttons[index] : nullptr;
+}
+
+int MessageDialog::execute()
+{
+    return exec();
+}
+
+void MessageDialog::showEvent(QShowEvent* event)
+{
+    adjustSize();
+    centreOnScreen();
+    QDialog::showEvent(event);
+}
+
+void MessageDialog::centreOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area = frameGeometry();
+    area.moveCenter(screen->geometry().center());
+    move(area.topLeft());
+}

@@ -1,0 +1,186 @@
+#include "platform/MoviePlayer.h"
+
+#include "platform/Logging.h"
+#include "platform/MoviePlayerBridge.h"
+#include "platform/MoviePlayerPage.h"
+#include "platform/PathResolver.h"
+#include "platform/WebEngine.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+namespace {
+
+QUrl blankUrl()
+{
+    return QUrl(QStringLiteral("about:blank"));
+}
+
+} // namespace
+
+MoviePlayer::MoviePlayer(QWidget* parent, const QString& rootFolder)
+    : QWidget(parent)
+    , m_view(new QWebEngineView(this))
+{
+    const QString root = rootFolder.isEmpty() ? QCoreApplication::applicationDirPath() : rootFolder;
+    m_page = new MoviePlayerPage(WebEngineSandbox(root), m_view);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    m_view->hide();
+    m_view->installEventFilter(this);
+    // The surface that receives the mouse is made by the view, now or later.
+    for (QObject* child : m_view->children())
+        watchInput(child);
+
+    connect(m_page->bridge(), &MoviePlayerBridge::called, this, &MoviePlayer::receive);
+    connect(m_page, &MoviePlayerPage::blocked, this, &MoviePlayer::blocked);
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (m_playing)
+            emit loaded(ok);
+    });
+}
+
+MoviePlayer::~MoviePlayer() = default;
+
+void MoviePlayer::setMovie(const QString& fileName)
+{
+    m_movie = fileName;
+    play();
+}
+
+void MoviePlayer::setContextMenuEnabled(bool enabled)
+{
+    m_contextMenu = enabled;
+    m_view->setContextMenuPolicy(enabled ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+}
+
+void MoviePlayer::play()
+{
+    m_commands.clear();
+    if (m_movie.isEmpty()) {
+        unload();
+        return;
+    }
+    const QString path = PathResolver::resolve(m_movie);
+    if (!QFileInfo(path).isFile()) {
+        qCWarning(lcMovie) << "Movie file not found:" << m_movie;
+        unload();
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (!m_page->sandbox().allowsNavigation(url)) {
+        qCWarning(lcMovie) << "Movie outside the program's folder, not loaded:" << m_movie;
+        unload();
+        emit blocked(url);
+        return;
+    }
+    m_playing = true;
+    m_view->setGeometry(rect());
+    m_view->show();
+    m_page->load(url);
+}
+
+void MoviePlayer::stop()
+{
+    unload();
+}
+
+void MoviePlayer::unload()
+{
+    m_playing = false;
+    m_commands.clear();
+    m_view->hide();
+    if (m_page->url() != blankUrl())
+        m_page->load(blankUrl());
+}
+
+QString MoviePlayer::rootFolder() const
+{
+    return m_page->sandbox().rootFolder();
+}
+
+void MoviePlayer::receive(const QString& command, const QString& args)
+{
+    // Only the movie being played commands the program; a late call from a
+    // movie that was stopped is dropped.
+    if (!m_playing || m_page->url() == blankUrl() ||
+        !m_page->sandbox().allowsNavigation(m_page->url()))
+        return;
+    m_commands.emplace_back(command, args);
+    // Handled from the event loop, outside the web channel's own code, so a
+    // handler may even free this player.
+    if (!m_drainPending) {
+        m_drainPending = true;
+        QMetaObject::invokeMethod(this, &MoviePlayer::drain, Qt::QueuedConnection);
+    }
+}
+
+void MoviePlayer::drain()
+{
+    m_drainPending = false;
+    // A handler may run a modal loop in which more calls arrive: they wait
+    // for it, so commands are always handled one after another, in order.
+    if (m_dispatching)
+        return;
+    m_dispatching = true;
+    QPointer<MoviePlayer> alive(this);
+    while (alive && !m_commands.empty()) {
+        const auto [command, args] = m_commands.front();
+        m_commands.pop_front();
+        emit fsCommand(command, args);
+    }
+    if (alive)
+        m_dispatching = false;
+}
+
+bool MoviePlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == m_view)
+            watchInput(static_cast<QChildEvent*>(event)->child());
+        break;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_pressed = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_pressed && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_pressed = false;
+            // After the event has reached the movie; the handler may free us.
+            QTimer::singleShot(0, this, &MoviePlayer::clicked);
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MoviePlayer::watchInput(QObject* child)
+{
+    if (child->isWidgetType())
+        child->installEventFilter(this);
+}
+
+void MoviePlayer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_view->setGeometry(rect());
+}
+
+MovieRuntimeVersion MoviePlayer::runtimeVersion()
+{
+    const QVersionNumber v = WebEngine::chromiumVersion();
+    return {std::clamp(v.majorVersion(), 0, 255), std::clamp(v.minorVersion(), 0, 255)};
+}
+
+bool MoviePlayer::isRuntimeAvailable()
+{
+    return WebEngine::isAvailable();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <deque>
+#include <utility>
+
+class MoviePlayerPage;
+class QWebEngineView;
+
+// The installed movie runtime's version: Chromium's major and minor numbers.
+struct MovieRuntimeVersion
+{
+    int major = 0;
+    int minor = 0;
+};
+
+// Plays a movie: a local HTML5 page of the presentation. Setting a movie file
+// loads it and it plays at once; the movie commands the program through
+// fscommand(command, args), which arrives here as fsCommand.
+class MoviePlayer final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Movies may only load files inside rootFolder; empty means the program's folder.
+    explicit MoviePlayer(QWidget* parent = nullptr, const QString& rootFolder = QString());
+    ~MoviePlayer() override;
+
+    const QString& movie() const { return m_movie; }
+    // Loads the movie and plays it. The name may be written the Windows way.
+    void setMovie(const QString& fileName);
+
+    bool isContextMenuEnabled() const { return m_contextMenu; }
+    void setContextMenuEnabled(bool enabled);
+
+    // Plays the movie from its start.
+    void play();
+    // Unloads the movie; the movie file name stays.
+    void stop();
+    bool isPlaying() const { return m_playing; }
+
+    QString rootFolder() const;
+
+    static MovieRuntimeVersion runtimeVersion();
+    static bool isRuntimeAvailable();
+
+signals:
+    // A click anywhere on the movie.
+    void clicked();
+    // A call of fscommand by the movie, with its texts as given.
+    void fsCommand(const QString& command, const QString& args);
+    // The movie tried to leave the sandbox (empty url: a new window).
+    void blocked(const QUrl& url);
+    // The movie page finished loading.
+    void loaded(bool ok);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void unload();
+    void receive(const QString& command, const QString& args);
+    void drain();
+    void watchInput(QObject* child);
+
+    QWebEngineView* m_view;
+    MoviePlayerPage* m_page;
+    QString m_movie;
+    bool m_playing = false;
+    bool m_contextMenu = true;
+    bool m_pressed = false;
+    bool m_dispatching = false;
+    bool m_drainPending = false;
+    std::deque<std::pair<QString, QString>> m_commands;
+};

@@ -1,0 +1,111 @@
+#include "platform/MoviePlayerPage.h"
+
+#include "platform/Logging.h"
+#include "platform/MoviePlayerBridge.h"
+#include "platform/MoviePlayerScript.h"
+#include "platform/WebEngine.h"
+#include "platform/WebEngineRequestFilter.h"
+
+#include <QWebChannel>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+MoviePlayerPage::MoviePlayerPage(const WebEngineSandbox& sandbox, QObject* parent)
+    : QWebEnginePage(WebEngine::profile(), parent)
+    , m_sandbox(sandbox)
+    , m_channel(new QWebChannel(this))
+    , m_bridge(new MoviePlayerBridge(this))
+{
+    auto* filter = new WebEngineRequestFilter(m_sandbox, this);
+    connect(filter, &WebEngineRequestFilter::blocked, this, &MoviePlayerPage::blocked);
+    setUrlRequestInterceptor(filter);
+
+    m_channel->registerObject(MoviePlayerScript::hostObjectName(), m_bridge);
+    setWebChannel(m_channel, QWebEngineScript::MainWorld);
+
+    // fscommand exists before the page's own scripts run, in the movie's own
+    // frame only: frames have no way to command the program.
+    QWebEngineScript script;
+    script.setName(QStringLiteral("corvana-host"));
+    script.setSourceCode(MoviePlayerScript::source());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    scripts().insert(script);
+
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            &MoviePlayerPage::denyPermission);
+    connect(this, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [this](RenderProcessTerminationStatus status, int exitCode) {
+                qCWarning(lcMovie) << "The movie's render process ended:" << status << exitCode
+                                   << url().toDisplayString();
+            });
+}
+
+bool MoviePlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
+                                              bool isMainFrame)
+{
+    if (m_sandbox.allowsNavigation(url))
+        return true;
+    qCWarning(lcMovie) << "Blocked a movie's navigation to" << url.toDisplayString() << "type"
+                       << type << (isMainFrame ? "main frame" : "frame");
+    emit blocked(url);
+    return false;
+}
+
+QWebEnginePage* MoviePlayerPage::createWindow(WebWindowType type)
+{
+    qCWarning(lcMovie) << "Blocked a new window of type" << type << "from"
+                       << url().toDisplayString();
+    emit blocked(QUrl());
+    return nullptr;
+}
+
+void MoviePlayerPage::javaScriptAlert(const QUrl& origin, const QString& message)
+{
+    qCInfo(lcMovie) << "Movie alert from" << origin.toDisplayString() << ":" << message;
+}
+
+bool MoviePlayerPage::javaScriptConfirm(const QUrl& origin, const QString& message)
+{
+    qCInfo(lcMovie) << "Movie confirm from" << origin.toDisplayString() << ":" << message;
+    return false;
+}
+
+bool MoviePlayerPage::javaScriptPrompt(const QUrl& origin, const QString& message,
+                                       const QString& defaultValue, QString* result)
+{
+    Q_UNUSED(defaultValue)
+    Q_UNUSED(result)
+    qCInfo(lcMovie) << "Movie prompt from" << origin.toDisplayString() << ":" << message;
+    return false;
+}
+
+void MoviePlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                               const QString& message, int line,
+                                               const QString& source)
+{
+    if (level == ErrorMessageLevel)
+        qCWarning(lcMovie).noquote() << source << line << message;
+    else
+        qCDebug(lcMovie).noquote() << source << line << message;
+}
+
+QStringList MoviePlayerPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                         const QStringList& acceptedMimeTypes)
+{
+    Q_UNUSED(mode)
+    Q_UNUSED(oldFiles)
+    Q_UNUSED(acceptedMimeTypes)
+    return {};
+}
+
+void MoviePlayerPage::denyPermission(const QUrl& origin, Feature feature)
+{
+    qCWarning(lcMovie) << "Denied the movie's request for feature" << feature << "from"
+                       << origin.toDisplayString();
+    setFeaturePermission(origin, feature, PermissionDeniedByUser);
+}

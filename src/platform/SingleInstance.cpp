@@ -1,0 +1,119 @@
+#include "platform/SingleInstance.h"
+
+#include "platform/Logging.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
+#include <QWidget>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QByteArray kRaise = QByteArrayLiteral("raise\n");
+constexpr int kConnectMs = 2000;
+
+QString userName()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+#ifdef Q_OS_UNIX
+    user += QLatin1Char('-') + QString::number(getuid());
+#endif
+    return user;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString key, QObject* parent)
+    : QObject(parent)
+    , m_key(std::move(key))
+{}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultKey()
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    // Socket names are short on some systems: hash what tells copies apart.
+    const QByteArray id = (program.toLower() + QLatin1Char('|') + userName()).toUtf8();
+    return QStringLiteral("corvana-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(16));
+}
+
+bool SingleInstance::claim()
+{
+    if (m_primary)
+        return true;
+    m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(m_key + QStringLiteral(".lock")));
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) {
+        m_primary = true;
+        acceptConnections();
+        return true;
+    }
+    m_lock.reset();
+    if (!notifyPrimary())
+        qCWarning(lcPlatform) << "the running copy did not answer";
+    return false;
+}
+
+void SingleInstance::acceptConnections()
+{
+    QLocalServer::removeServer(m_key);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_key)) {
+        qCWarning(lcPlatform) << "single instance server:" << m_server->errorString();
+        return;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (socket->readAll().contains(kRaise.trimmed()))
+                    emit activationRequested();
+                socket->disconnectFromServer();
+            });
+        }
+    });
+}
+
+// The first copy may still be starting: try for a short while.
+bool SingleInstance::notifyPrimary() const
+{
+    const QDeadlineTimer deadline(kConnectMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(m_key);
+        if (socket.waitForConnected(200)) {
+            socket.write(kRaise);
+            const bool written = socket.waitForBytesWritten(1000);
+            socket.disconnectFromServer();
+            return written;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void SingleInstance::bringToFront(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

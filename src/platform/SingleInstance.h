@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+class QWidget;
+
+// Keeps one running copy of the program per program file name and user. The
+// first copy listens; a later copy asks it to come to the front and should
+// then end before anything else starts.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The key defaults to one made of the program file's name and the user.
+    explicit SingleInstance(QString key = defaultKey(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    static QString defaultKey();
+
+    // True for the first copy, which now listens. For a later copy, asks the
+    // first to come to the front and gives false.
+    bool claim();
+    bool isPrimary() const { return m_primary; }
+    const QString& key() const { return m_key; }
+
+    // Shows, raises and activates a window; the first copy's main window
+    // calls it when activationRequested arrives.
+    static void bringToFront(QWidget* window);
+
+signals:
+    // Another copy was started and asks this one to come to the front.
+    void activationRequested();
+
+private:
+    void acceptConnections();
+    bool notifyPrimary() const;
+
+    QString m_key;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+    bool m_primary = false;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/Transition.h"
+
+#include <QSize>
+
+#include <vector>
+
+// An effect where each pixel switches from the old screen to the new one when
+// the sweep passes its place in a sweep order (a map of 0..65535 per pixel,
+// 0 switching first). The smoothing level widens a soft band behind the front,
+// as a luma wipe: at progress p the front stands at p * (1 + softness) and a
+// pixel of order o takes the new screen by (front - o) / softness, clamped.
+class ThresholdTransition : public Transition
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxSmoothing = 5;
+    static constexpr int MaxOrder = 65535;
+
+    int smoothing() const { return m_smoothing; }
+    // 0 gives a hard edge; levels above 5 count as 5.
+    void setSmoothing(int level);
+    // Width of the soft band as a part of the whole sweep.
+    double softness() const;
+
+    void composeFrame(const QImage& from, const QImage& to, double progress,
+                      QImage& out) const override;
+
+protected:
+    ThresholdTransition(int defaultDuration, int defaultSmoothing, QObject* parent);
+
+    // Fills the sweep order of a frame of this size, row by row.
+    virtual void buildOrder(QSize size, quint16* order) const = 0;
+    // The sweep order must be built again (the shape changed).
+    void invalidateOrder() { m_orderSize = QSize(); }
+
+    // Maps values to 0..65535, the smallest to 0 and the largest to 65535.
+    static void normalizeOrder(const std::vector<float>& values, quint16* order);
+
+private:
+    // Builds the sweep order and the blocks, the first one `firstBlock` pixels wide.
+    void ensureOrder(QSize size, int firstBlock) const;
+
+    int m_smoothing = 0;
+    mutable QSize m_orderSize;
+    mutable std::vector<quint16> m_order;
+    mutable int m_firstBlock = 0;
+    mutable std::vector<int> m_blockStarts;
+    // Smallest and largest order of each block of a row, to copy whole blocks.
+    mutable std::vector<quint16> m_blockMin;
+    mutable std::vector<quint16> m_blockMax;
+    mutable std::vector<quint32> m_row;
+};

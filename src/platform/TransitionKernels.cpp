@@ -1,0 +1,377 @@
+#include "platform/TransitionKernels.h"
+
+#include "platform/Logging.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define CORVANA_HAVE_AVX2_KERNELS 1
+#endif
+
+namespace TransitionKernels {
+
+namespace {
+
+constexpr int Full = 256;
+constexpr int OrderCount = 65536;
+// A narrower soft band would not fit the 16-bit scale.
+constexpr int MinHalfBand = 257;
+constexpr qsizetype StreamingFrameBytes = 6 * 1024 * 1024;
+
+bool isFrameFormat(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+inline quint32 mix(quint32 f, quint32 t, quint32 a)
+{
+    const quint32 ia = Full - a;
+    const quint32 rb = (((f & 0x00ff00ffu) * ia + (t & 0x00ff00ffu) * a) >> 8) & 0x00ff00ffu;
+    const quint32 ag = (((f >> 8) & 0x00ff00ffu) * ia + ((t >> 8) & 0x00ff00ffu) * a) & 0xff00ff00u;
+    return rb | ag;
+}
+
+void blendRowPlain(const quint32* from, const quint32* to, quint32* out, int count, int alpha)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Red/blue and alpha/green bytes each sit in their own 16-bit lanes.
+    const __m128i evenBytes = _mm_set1_epi32(0x00ff00ff);
+    const __m128i oddBytes = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+    const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
+    const __m128i ia = _mm_set1_epi16(static_cast<short>(Full - alpha));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        const __m128i rb =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(f, evenBytes), ia),
+                                         _mm_mullo_epi16(_mm_and_si128(t, evenBytes), a)),
+                           8);
+        const __m128i ag = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(f, 8), ia),
+                                                       _mm_mullo_epi16(_mm_srli_epi16(t, 8), a)),
+                                         oddBytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(rb, ag));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = mix(from[i], to[i], static_cast<quint32>(alpha));
+}
+
+void blendRowSweepPlain(const quint32* from, const quint32* to, quint32* out, const quint16* order,
+                        const Sweep& sweep, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = mix(from[i], to[i], static_cast<quint32>(sweep.alpha(order[i])));
+}
+
+#if defined(CORVANA_HAVE_AVX2_KERNELS)
+
+__attribute__((target("avx2"))) inline __m256i mix8(__m256i f, __m256i t, __m256i a, __m256i ia)
+{
+    const __m256i evenBytes = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i oddBytes = _mm256_set1_epi32(static_cast<int>(0xff00ff00u));
+    const __m256i rb =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(f, evenBytes), ia),
+                                           _mm256_mullo_epi16(_mm256_and_si256(t, evenBytes), a)),
+                          8);
+    const __m256i ag =
+        _mm256_and_si256(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(f, 8), ia),
+                                          _mm256_mullo_epi16(_mm256_srli_epi16(t, 8), a)),
+                         oddBytes);
+    return _mm256_or_si256(rb, ag);
+}
+
+// Pixels to write one by one before `out` is aligned for streaming stores.
+int streamingHead(const quint32* out, int count, bool stream)
+{
+    if (!stream)
+        return 0;
+    const int misaligned = static_cast<int>((reinterpret_cast<quintptr>(out) & 31) / 4);
+    return std::min(count, misaligned ? 8 - misaligned : 0);
+}
+
+__attribute__((target("avx2"))) inline void store8(quint32* out, __m256i value, bool stream)
+{
+    if (stream)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), value);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), value);
+}
+
+__attribute__((target("avx2"))) void copyRowAvx2(const quint32* source, quint32* out, int count)
+{
+    int i = streamingHead(out, count, true);
+    std::memcpy(out, source, i * 4);
+    for (; i + 8 <= count; i += 8)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
+    std::memcpy(out + i, source + i, (count - i) * 4);
+}
+
+// A uniform blend in 7-bit steps: (f, t) byte pairs are weighted by (128 - a, a)
+// with one multiply-add per 16 channels. The pixels are offset by -128 to fit
+// the signed operand.
+__attribute__((target("avx2"))) void blendRowAvx2(const quint32* from, const quint32* to,
+                                                  quint32* out, int count, int alpha, bool stream)
+{
+    const int a7 = (alpha + 1) >> 1;
+    const __m256i weights = _mm256_set1_epi16(static_cast<short>((a7 << 8) | (128 - a7)));
+    const __m256i offset = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i bias = _mm256_set1_epi16(128 * 128);
+    int i = streamingHead(out, count, stream);
+    blendRowPlain(from, to, out, i, alpha);
+    for (; i + 8 <= count; i += 8) {
+        const __m256i f = _mm256_xor_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), offset);
+        const __m256i t =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i)), offset);
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(weights, _mm256_unpacklo_epi8(f, t)), bias), 7);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(weights, _mm256_unpackhi_epi8(f, t)), bias), 7);
+        store8(out + i, _mm256_packus_epi16(lo, hi), stream);
+    }
+    blendRowPlain(from + i, to + i, out + i, count - i, alpha);
+}
+
+template <bool Hard>
+__attribute__((target("avx2"))) void blendRowSweepAvx2(const quint32* from, const quint32* to,
+                                                       quint32* out, const quint16* order,
+                                                       const Sweep& sweep, int count, bool stream)
+{
+    const __m256i front = _mm256_set1_epi16(static_cast<short>(sweep.front));
+    const __m256i scale = _mm256_set1_epi16(static_cast<short>(sweep.scale));
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i full = _mm256_set1_epi16(Full);
+    int i = streamingHead(out, count, stream);
+    blendRowSweepPlain(from, to, out, order, sweep, i);
+    for (; i + 16 <= count; i += 16) {
+        // Orders of pixels 0-3, 8-11 | 4-7, 12-15, so that unpacking pairs each alpha
+        // with its pixel.
+        const __m256i o = _mm256_permute4x64_epi64(
+            _mm256_srli_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(order + i)), 1),
+            0xd8);
+        const __m256i d = _mm256_subs_epu16(front, o);
+        const __m256i a = Hard ? _mm256_slli_epi16(_mm256_min_epu16(d, one), 8)
+                               : _mm256_min_epu16(_mm256_mulhi_epu16(d, scale), full);
+        const __m256i a0 = _mm256_unpacklo_epi16(a, a);
+        const __m256i a1 = _mm256_unpackhi_epi16(a, a);
+        const __m256i f0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+        store8(out + i, mix8(f0, t0, a0, _mm256_sub_epi16(full, a0)), stream);
+        const __m256i f1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 8));
+        const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i + 8));
+        store8(out + i + 8, mix8(f1, t1, a1, _mm256_sub_epi16(full, a1)), stream);
+    }
+    blendRowSweepPlain(from + i, to + i, out + i, order + i, sweep, count - i);
+}
+
+// CORVANA_TRANSITIONS_NO_AVX2 selects the portable routines (to test them).
+bool hasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2") &&
+                             qEnvironmentVariableIsEmpty("CORVANA_TRANSITIONS_NO_AVX2");
+    return avx2;
+}
+
+#endif
+
+} // namespace
+
+bool FrameInputs::prepare(const QImage& from, const QImage& to, QImage& out)
+{
+    if (from.isNull() || to.isNull()) {
+        out = QImage();
+        return false;
+    }
+    m_from = &from;
+    if (!isFrameFormat(from.format())) {
+        m_fromCopy = from.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        m_from = &m_fromCopy;
+    }
+    m_to = &to;
+    if (to.size() != from.size() || to.format() != m_from->format()) {
+        qCDebug(lcPlatform) << "transition screens differ; converting the new one";
+        m_toCopy = to.size() == from.size()
+                       ? to
+                       : to.scaled(from.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_toCopy = m_toCopy.convertToFormat(m_from->format());
+        m_to = &m_toCopy;
+    }
+    if (out.size() != from.size() || out.format() != m_from->format())
+        out = QImage(from.size(), m_from->format());
+    out.setDevicePixelRatio(from.devicePixelRatio());
+    return true;
+}
+
+int alphaOf(double progress)
+{
+    return static_cast<int>(std::lround(std::clamp(progress, 0.0, 1.0) * Full));
+}
+
+Sweep Sweep::at(double progress, int band)
+{
+    progress = std::clamp(progress, 0.0, 1.0);
+    Sweep sweep;
+    if (band <= 0) {
+        // Orders below ceil(progress * 65536) have switched; halved exactly.
+        sweep.front = (static_cast<int>(std::ceil(progress * OrderCount)) + 1) >> 1;
+        sweep.hard = true;
+    } else {
+        const int halfBand = std::max(band >> 1, MinHalfBand);
+        sweep.front = static_cast<int>(std::lround(progress * (OrderCount / 2 + halfBand)));
+        sweep.scale = std::min(0xffff, ((Full << 16) + halfBand - 1) / halfBand);
+        sweep.hard = false;
+    }
+    return sweep;
+}
+
+int Sweep::alpha(int order) const
+{
+    const int d = std::max(front - (order >> 1), 0);
+    if (hard)
+        return d > 0 ? Full : 0;
+    return std::min((d * scale) >> 16, Full);
+}
+
+int Sweep::firstOld() const
+{
+    // alpha falls as the order grows: find the first order where it is 0.
+    int low = 0;
+    int high = OrderCount;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (alpha(middle) == 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+int Sweep::lastNew() const
+{
+    int low = 0;
+    int high = OrderCount;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (alpha(middle) < Full)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low - 1;
+}
+
+void copyFrame(const QImage& source, QImage& out)
+{
+    if (source.bytesPerLine() == out.bytesPerLine() && source.sizeInBytes() == out.sizeInBytes()) {
+        std::memcpy(out.bits(), source.constBits(), source.sizeInBytes());
+        return;
+    }
+    const int bytes = source.width() * 4;
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(out.scanLine(y), source.constScanLine(y), bytes);
+}
+
+void blendFrame(const QImage& from, const QImage& to, int alpha, QImage& out)
+{
+    if (alpha <= 0) {
+        copyFrame(from, out);
+        return;
+    }
+    if (alpha >= Full) {
+        copyFrame(to, out);
+        return;
+    }
+    const int width = from.width();
+    const bool stream = streams(out);
+    for (int y = 0; y < from.height(); ++y)
+        blendRow(reinterpret_cast<const quint32*>(from.constScanLine(y)),
+                 reinterpret_cast<const quint32*>(to.constScanLine(y)),
+                 reinterpret_cast<quint32*>(out.scanLine(y)), width, alpha, stream);
+    if (stream)
+        endStreaming();
+}
+
+bool streams(const QImage& out)
+{
+    return out.sizeInBytes() >= StreamingFrameBytes;
+}
+
+void endStreaming()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+void copyRow(const quint32* source, quint32* out, int count, bool stream)
+{
+#if defined(CORVANA_HAVE_AVX2_KERNELS)
+    if (stream && hasAvx2()) {
+        copyRowAvx2(source, out, count);
+        return;
+    }
+#endif
+    std::memcpy(out, source, count * 4);
+}
+
+void blendRow(const quint32* from, const quint32* to, quint32* out, int count, int alpha,
+              bool stream)
+{
+#if defined(CORVANA_HAVE_AVX2_KERNELS)
+    if (hasAvx2()) {
+        blendRowAvx2(from, to, out, count, alpha, stream);
+        return;
+    }
+#endif
+    blendRowPlain(from, to, out, count, alpha);
+}
+
+void blendRowSweep(const quint32* from, const quint32* to, quint32* out, const quint16* order,
+                   const Sweep& sweep, int count, bool stream)
+{
+#if defined(CORVANA_HAVE_AVX2_KERNELS)
+    if (hasAvx2()) {
+        if (sweep.hard)
+            blendRowSweepAvx2<true>(from, to, out, order, sweep, count, stream);
+        else
+            blendRowSweepAvx2<false>(from, to, out, order, sweep, count, stream);
+        return;
+    }
+#endif
+    blendRowSweepPlain(from, to, out, order, sweep, count);
+}
+
+void shadeRow(const quint32* source, quint32* out, int count, int factor)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Colour channels take the factor, the alpha channel 256 (unchanged).
+    const short f = static_cast<short>(factor);
+    const __m128i k = _mm_set_epi16(Full, f, f, f, Full, f, f, f);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), k), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), k), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    const quint32 scale = static_cast<quint32>(factor);
+    for (; i < count; ++i) {
+        const quint32 s = source[i];
+        const quint32 rb = (((s & 0x00ff00ffu) * scale) >> 8) & 0x00ff00ffu;
+        const quint32 g = (((s & 0x0000ff00u) * scale) >> 8) & 0x0000ff00u;
+        out[i] = (s & 0xff000000u) | rb | g;
+    }
+}
+
+} // namespace TransitionKernels

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QVersionNumber>
+
+class QWebEngineProfile;
+
+// The web engine shared by every movie of the run: one profile, started early.
+class WebEngine final
+{
+public:
+    // First thing in main, before the QApplication exists. Keeps Chromium's
+    // sandbox on, except when running as root, where Chromium cannot use it.
+    static void prepareProcess();
+
+    // Starts the engine (profile and a blank page) so that the first movie
+    // appears fast. Call once the QApplication exists.
+    static void warmUp();
+
+    // The profile every movie page uses; made on first use, freed when the
+    // application ends.
+    static QWebEngineProfile* profile();
+
+    // Chromium's version, e.g. 102.0.5005.177.
+    static QVersionNumber chromiumVersion();
+    // Whether the engine can run here: its version is known and its helper
+    // process is installed.
+    static bool isAvailable();
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Decides which addresses a movie may reach: files inside one root folder
+// (the program's folder) and the empty page, nothing else.
+class WebEngineSandbox final
+{
+public:
+    explicit WebEngineSandbox(const QString& rootFolder);
+
+    const QString& rootFolder() const { return m_root; }
+
+    // A page the movie may show in its main frame or in a frame.
+    bool allowsNavigation(const QUrl& url) const;
+    // A file or other resource the movie may load.
+    bool allowsResource(const QUrl& url) const;
+    // A local path inside the root folder, after links and ".." are followed.
+    bool containsPath(const QString& path) const;
+
+private:
+    QString m_root;
+};

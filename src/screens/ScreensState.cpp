@@ -1,0 +1,17 @@
+#include "screens/ScreensState.h"
+
+#include "shell/Globals.h"
+
+QString CurrentMenuFolder;
+bool RegistrationCancelled = false;
+bool PhysicianRegistered = false;
+TRegistroKMX CurrentPhysician;
+
+void ResetScreensState()
+{
+    CurrentMenu.clear();
+    CurrentMenuFolder.clear();
+    RegistrationCancelled = false;
+    PhysicianRegistered = false;
+    CurrentPhysician = TRegistroKMX();
+}

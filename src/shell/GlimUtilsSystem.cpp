@@ -1,0 +1,101 @@
+#include "shell/GlimUtils.h"
+
+#include "platform/Logging.h"
+#include "platform/PathResolver.h"
+#include "platform/SystemDisplaySettings.h"
+#include "shell/ExecFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+
+#include <algorithm>
+
+namespace {
+
+// The movie runtime's major and minor version, each from 0 to 255.
+bool movieRuntimeVersion(int& major, int& minor)
+{
+    const QStringList parts =
+        QString::fromLatin1(qWebEngineChromiumVersion()).split(QLatin1Char('.'));
+    if (parts.size() < 2)
+        return false;
+    bool okMajor = false;
+    bool okMinor = false;
+    major = std::clamp(parts[0].toInt(&okMajor), 0, 255);
+    minor = std::clamp(parts[1].toInt(&okMinor), 0, 255);
+    return okMajor && okMinor;
+}
+
+// True when the name, joined to the folder, stays inside it: no absolute
+// path, no ".." that climbs out and no link that leads elsewhere.
+bool staysInside(const QString& folder, const QString& name, const QString& resolved)
+{
+    QString slashed = name;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (slashed.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(slashed) ||
+        slashed.contains(QRegularExpression(QStringLiteral("^[A-Za-z]:"))))
+        return false;
+    QString base = QDir::cleanPath(PathResolver::resolve(folder));
+    const QString joined = QDir::cleanPath(base + QLatin1Char('/') + slashed);
+    if (!joined.startsWith(base + QLatin1Char('/')))
+        return false;
+    const QString realBase = QFileInfo(base).canonicalFilePath();
+    const QString realFile = QFileInfo(resolved).canonicalFilePath();
+    return realFile.isEmpty() || realFile.startsWith(realBase + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool SetScreenResolution(int width, int height)
+{
+    return SystemDisplaySettings().setResolution(width, height);
+}
+
+bool SetColorDepth(int bitsPerPixel)
+{
+    return SystemDisplaySettings().setColorDepth(bitsPerPixel);
+}
+
+bool FlashVersionAtLeast(float minimum)
+{
+    int major = 0;
+    int minor = 0;
+    const bool known = movieRuntimeVersion(major, minor);
+    const QLocale locale;
+    const QString text = QString::number(major) + locale.decimalPoint() + QString::number(minor);
+    if (!known)
+        return false;
+    bool ok = false;
+    const float version = locale.toFloat(text, &ok);
+    return ok && version >= minimum;
+}
+
+bool RunProgram(const QString& command, const QString& parameters, bool wait)
+{
+    TExecFile launcher;
+    launcher.setCommandLine(command);
+    launcher.setParameters(parameters);
+    launcher.setWait(wait);
+    return launcher.Execute();
+}
+
+void OpenDocument(const QString& folder, const QString& name)
+{
+    const QString full = (AddBackslash(folder) + name).left(255);
+    const QString resolved = PathResolver::resolve(full);
+    if (!staysInside(folder, name, resolved)) {
+        qCWarning(lcShell) << "refused to open" << name << "outside" << folder;
+        return;
+    }
+    TExecFile launcher;
+    launcher.setCommandLine(resolved);
+    launcher.setWait(true);
+    launcher.setWindowStyle(TWindowStyle::wsNorm);
+    launcher.setAssociate(true);
+    launcher.setAssociateOnly(true);
+    if (!launcher.Execute())
+        qCWarning(lcShell) << "could not open" << resolved << "error" << launcher.ErrorCode();
+}

@@ -1,0 +1,166 @@
+#include "shell/Principal.h"
+
+#include "engine/LumoraEngine.h"
+#include "platform/CorvanaError.h"
+#include "platform/EffectsPanel.h"
+#include "platform/FormContainer.h"
+#include "platform/FormTransitions.h"
+#include "platform/Logging.h"
+#include "platform/MessageBoxes.h"
+#include "platform/MessageDialog.h"
+#include "platform/PathResolver.h"
+#include "platform/Transition.h"
+#include "screens/FormEntrada.h"
+#include "screens/FormEnvio.h"
+#include "screens/FormMenu.h"
+#include "screens/FormRegistro.h"
+#include "shell/ColorValue.h"
+#include "shell/Globals.h"
+#include "shell/GlimUtils.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+
+T_principal::T_principal(const QString& programFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_fondo(new EffectsPanel(this))
+    , _contenedor(new FormContainer(m_fondo))
+    , m_transicionesform(new FormTransitions(this, m_fondo))
+    , m_dlgMensaje(new MessageDialog(this))
+{
+    setObjectName(QStringLiteral("_principal"));
+    m_fondo->setColor(Qt::black);
+    m_fondo->setPictureMode(PictureMode::Center);
+    // Without a window manager the full-screen state alone does not size it.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->geometry());
+    setWindowState(Qt::WindowFullScreen);
+    FormCreate(programFolder);
+}
+
+T_principal::~T_principal()
+{
+    // The current request goes first, then the engine, which removes the
+    // presentation's fonts and stops its timer and music.
+    delete Engine;
+    Engine = nullptr;
+}
+
+bool T_principal::loadSettings()
+{
+    const QString settings = ProgramFolder + QStringLiteral("DAT/SETTINGS.XML");
+    if (!PathResolver::fileExists(settings)) {
+        Engine->FatalError(
+            QStringLiteral("No se encuentra el documento de configuración «%1».").arg(settings));
+        return false;
+    }
+    try {
+        Engine->setXmlSettings(settings);
+    } catch (const CorvanaError& error) {
+        Engine->FatalError(error.message());
+        return false;
+    }
+    return true;
+}
+
+void T_principal::FormCreate(const QString& programFolder)
+{
+    ProgramFolder = AddBackslash(programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                         : programFolder);
+    Engine = new TLumoraEngine(this);
+    if (!loadSettings())
+        return;
+    if (!Engine->Initialize(_contenedor))
+        return;
+
+    const QString fondo = QStringLiteral("interfaz/inicializar/fondo");
+    Engine->LoadBackground(m_transicionesform->backgroundOptions(), fondo);
+    m_transicionesform->setShowTransition(Engine->CreateTransition(fondo));
+    m_fondo->setColor(ToQColor(RGBToColor(
+        StrToInt(Engine->ReadSetting(fondo, QStringLiteral("color"), QStringLiteral("$FFFFFF"))))));
+    Engine->OnAfterTransition = [this] { StartAfterTransition(); };
+    setWindowTitle(QApplication::applicationDisplayName());
+    Engine->OnScreen = [this](const QString& name) { ShowScreen(name); };
+
+    QPalette hints = QToolTip::palette();
+    hints.setColor(QPalette::ToolTipBase, Qt::white);
+    QToolTip::setPalette(hints);
+    m_started = true;
+}
+
+void T_principal::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_fondo->setGeometry(rect());
+}
+
+void T_principal::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown || !m_started)
+        return;
+    m_shown = true;
+    m_fondo->setGeometry(rect());
+    // The first picture must be laid out before the show transition captures it.
+    QTimer::singleShot(0, this, [this] {
+        m_fondo->setGeometry(rect());
+        if (m_transicionesform->showTransition())
+            m_transicionesform->playShowTransition();
+        else
+            StartAfterTransition(); // no show transition: start the flow at once
+    });
+}
+
+void T_principal::StartAfterTransition()
+{
+    Engine->GoTo(Engine->NextScreenName(), 10);
+}
+
+void T_principal::ShowScreen(const QString& screenName)
+{
+    const QString name = UpperCaseAZ(screenName);
+    Engine->GoTimer().stop();
+
+    QWidget* form = nullptr;
+    QString element;
+    if (name == QLatin1String("ENTRADA")) {
+        form = _contenedor->createForm<TformEntrada>();
+        element = QStringLiteral("interfaz/entrada/fondo");
+    } else if (name == QLatin1String("MENU")) {
+        form = _contenedor->createForm<TformMenu>();
+        element = QStringLiteral("interfaz/menu/fondo");
+    } else if (name == QLatin1String("ENVIO")) {
+        form = _contenedor->createForm<TformEnvio>();
+        element = QStringLiteral("interfaz/Envio/fondo");
+    } else if (name == QLatin1String("REGISTRO")) {
+        form = _contenedor->createForm<TformRegistro>();
+        element = QStringLiteral("interfaz/Registro/fondo");
+    } else if (name == QLatin1String("SALIR")) {
+        askToQuit();
+        return;
+    } else {
+        qCInfo(lcShell) << "no screen is named" << screenName;
+        return;
+    }
+
+    _contenedor->showForm(form, Engine->CreateTransition(element));
+    if (name == QLatin1String("ENTRADA"))
+        CurrentMenu = QStringLiteral("MENU");
+}
+
+void T_principal::askToQuit()
+{
+    m_dlgMensaje->setButtonCount(2);
+    m_dlgMensaje->setButtonCaption(0, QStringLiteral("Sí"));
+    m_dlgMensaje->setButtonCaption(1, QStringLiteral("No"));
+    m_dlgMensaje->setText(QStringLiteral("¿Está seguro de salir de ") + Engine->ClientShortName +
+                          QStringLiteral("?"));
+    if (m_dlgMensaje->execute() == MessageDialog::ResultFirst)
+        MessageBoxes::terminateApplication();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+class EffectsPanel;
+class FormContainer;
+class FormTransitions;
+class MessageDialog;
+
+// The main window: it covers the whole screen and hosts every screen of the
+// presentation, one at a time, in its form container.
+class T_principal final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The program folder is the program file's unless one is given.
+    explicit T_principal(const QString& programFolder = {}, QWidget* parent = nullptr);
+    ~T_principal() override;
+
+    // False when start-up ended the program (a failed check or no settings).
+    bool started() const { return m_started; }
+
+    void ShowScreen(const QString& screenName);
+    void StartAfterTransition();
+
+    FormContainer* contenedor() const { return _contenedor; }
+    MessageDialog* dlgMensaje() const { return m_dlgMensaje; }
+    FormTransitions* transicionesform() const { return m_transicionesform; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate(const QString& programFolder);
+    bool loadSettings();
+    void askToQuit();
+
+    EffectsPanel* m_fondo;
+    FormContainer* _contenedor;
+    FormTransitions* m_transicionesform;
+    MessageDialog* m_dlgMensaje;
+    bool m_started = false;
+    bool m_shown = false;
+};

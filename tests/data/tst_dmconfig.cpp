@@ -1,0 +1,216 @@
+#include "data/DmDatos.h"
+#include "platform/CorvanaError.h"
+#include "platform/SqlDataSet.h"
+#include "shell/Globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Setting up the connection from DAT/CONF.INI in the program's folder.
+class TestDmConfig final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void configureConnection_data();
+    void configureConnection();
+    void configuredDatabaseOpens();
+    void refusedProviderLeavesNoDatabase_data();
+    void refusedProviderLeavesNoDatabase();
+
+private:
+    void writeFile(const QString& name, const QByteArray& content = {});
+    QByteArray readIni() const;
+    QString ini() const { return m_dir->filePath(QStringLiteral("DAT/CONF.INI")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+const QString kCancel = QStringLiteral("<cancel>");
+const QString kMissing = QStringLiteral("<missing>");
+
+QString inFolder(QString text, const QString& folder)
+{
+    return text.replace(QLatin1String("%1"), folder);
+}
+} // namespace
+
+void TestDmConfig::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("DAT")));
+    ProgramFolder = m_dir->path() + QLatin1Char('/');
+}
+
+void TestDmConfig::writeFile(const QString& name, const QByteArray& content)
+{
+    const QString path = m_dir->filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray TestDmConfig::readIni() const
+{
+    QFile file(ini());
+    if (!file.open(QIODevice::ReadOnly))
+        return kMissing.toUtf8();
+    return file.readAll();
+}
+
+void TestDmConfig::configureConnection_data()
+{
+    // In every text %1 stands for the program's folder, without its last '/'.
+    QTest::addColumn<QString>("iniBefore");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("dialogAnswer"); // empty: the dialog must not be shown
+    QTest::addColumn<QString>("expectedConnection");
+    QTest::addColumn<QString>("iniAfter"); // empty: unchanged
+
+    QTest::newRow("configured file exists")
+        << "[CONEXION]\r\nProvider=SQLite;\r\nData Source=%1/mine.db;\r\n"
+        << QStringList({"mine.db", "KMX/ORDERS.DB"}) << ""
+        << "Provider=SQLite;Data Source=%1/mine.db;"
+        << "";
+    QTest::newRow("configured missing, default present")
+        << "[CONEXION]\r\nProvider=SQLite;\r\nData Source=%1/gone.db;\r\nUser ID=admin;\r\n"
+        << QStringList({"KMX/ORDERS.DB"}) << ""
+        << "Provider=SQLite;Data Source=%1/KMX/ORDERS.DB;User ID=admin;"
+        << "[CONEXION]\r\nProvider=SQLite;\r\nData Source=%1/KMX/ORDERS.DB;\r\nUser ID=admin;\r\n";
+    QTest::newRow("default in other letter case")
+        << "[CONEXION]\nProvider=SQLite;\n"
+        << QStringList({"kmx/Orders.db"}) << ""
+        << "Provider=SQLite;Data Source=%1/kmx/Orders.db;"
+        << "[CONEXION]\nProvider=SQLite;\nData Source=%1/kmx/Orders.db;\n";
+    QTest::newRow("key in other letter case")
+        << "[conexion]\r\nprovider=SQLite;\r\ndata source=%1/gone.db;\r\n"
+        << QStringList({"KMX/ORDERS.DB"}) << ""
+        << "provider=SQLite;Data Source=%1/KMX/ORDERS.DB;"
+        << "[conexion]\r\nprovider=SQLite;\r\ndata source=%1/KMX/ORDERS.DB;\r\n";
+    QTest::newRow("; inside the path")
+        << "[CONEXION]\r\nProvider=SQLite;\r\nData Source=%1/mi;ne.db;\r\n"
+        << QStringList({"mine.db"}) << ""
+        << "Provider=SQLite;Data Source=%1/mi;ne.db;"
+        << "";
+    QTest::newRow("value without ;")
+        << "[CONEXION]\r\nProvider=SQLite\r\nData Source=%1/mine.db;\r\n"
+        << QStringList({"mine.db"}) << ""
+        << "Provider=SQLiteData Source=%1/mine.db;"
+        << "";
+    QTest::newRow("both missing, dialog cancelled")
+        << "[CONEXION]\r\nProvider=SQLite;\r\nData Source=%1/gone.db;\r\n"
+        << QStringList() << kCancel << TdmDatos::kBuiltInConnection << "";
+    QTest::newRow("both missing, file chosen")
+        << "[CONEXION]\r\nProvider=SQLite;\r\n"
+        << QStringList() << "%1/otra/elegida.db"
+        << "Provider=SQLite;Data Source=%1/otra/elegida.db;"
+        << "[CONEXION]\r\nProvider=SQLite;\r\nData Source=%1/otra/elegida.db;\r\n";
+    QTest::newRow("no file") << kMissing << QStringList({"KMX/ORDERS.DB"}) << ""
+                             << "Data Source=%1/KMX/ORDERS.DB;"
+                             << "[CONEXION]\r\nData Source=%1/KMX/ORDERS.DB;\r\n";
+    QTest::newRow("no section") << "[MAIL]\r\nHOST=smtp.x.es\r\n"
+                                << QStringList({"KMX/ORDERS.DB"}) << ""
+                                << "Data Source=%1/KMX/ORDERS.DB;"
+                                << "[MAIL]\r\nHOST=smtp.x.es\r\n[CONEXION]\r\nData "
+                                   "Source=%1/KMX/ORDERS.DB;\r\n";
+    QTest::newRow("server taken as written")
+        << "[CONEXION]\r\nProvider=PostgreSQL;\r\nData Source=db.x.es:5432;\r\nInitial "
+           "Catalog=corvana;\r\n"
+        << QStringList() << ""
+        << "Provider=PostgreSQL;Data Source=db.x.es:5432;Initial Catalog=corvana;"
+        << "";
+}
+
+void TestDmConfig::configureConnection()
+{
+    QFETCH(QString, iniBefore);
+    QFETCH(QStringList, files);
+    QFETCH(QString, dialogAnswer);
+    QFETCH(QString, expectedConnection);
+    QFETCH(QString, iniAfter);
+    const QString folder = m_dir->path();
+    if (iniBefore != kMissing)
+        writeFile(QStringLiteral("DAT/CONF.INI"), inFolder(iniBefore, folder).toUtf8());
+    for (const QString& name : files)
+        writeFile(name);
+    const QByteArray before = readIni();
+
+    TdmDatos dm;
+    int asked = 0;
+    dm.setFileDialog([&](const QString& title, const QString& start) {
+        ++asked;
+        [&] {
+            QCOMPARE(title, QStringLiteral("No se encuentra la base de datos en el servidor"));
+            QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(start)),
+                     QDir::cleanPath(folder + QStringLiteral("/KMX")));
+        }();
+        return dialogAnswer == kCancel ? QString() : inFolder(dialogAnswer, folder);
+    });
+    dm.ConfigureConnection();
+
+    QCOMPARE(asked, dialogAnswer.isEmpty() ? 0 : 1);
+    QCOMPARE(dm.DBconexion().connectionString(), inFolder(expectedConnection, folder));
+    QCOMPARE(readIni(), iniAfter.isEmpty() ? before : inFolder(iniAfter, folder).toUtf8());
+}
+
+void TestDmConfig::configuredDatabaseOpens()
+{
+    writeFile(QStringLiteral("DAT/CONF.INI"), "[CONEXION]\r\nProvider=SQLite;\r\n");
+    writeFile(QStringLiteral("KMX/ORDERS.DB")); // an empty file is an empty database
+    TdmDatos dm;
+    dm.ConfigureConnection();
+    dm.OpenDatabase();
+    QVERIFY(dm.dbUsuarios()->isOpen());
+    QVERIFY(dm.dbPedidos()->isOpen());
+    QCOMPARE(dm.dbUsuarios()->recordCount(), 0);
+    QVERIFY(dm.dbUsuarios()->eof());
+    TRegistroKMX physician;
+    physician.email = QStringLiteral("a@x.es");
+    dm.SaveUser(0, physician);
+    QCOMPARE(dm.dbUsuarios()->recordCount(), 1);
+}
+
+void TestDmConfig::refusedProviderLeavesNoDatabase_data()
+{
+    QTest::addColumn<QString>("iniContent");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("access") << "[CONEXION]\r\nProvider=Microsoft.Jet.OLEDB.4.0;\r\nUser "
+                               "ID=admin;\r\nData Source=%1/KMX/ORDERS.DB;\r\n"
+                            << "Access";
+    QTest::newRow("no provider") << "[CONEXION]\r\nData Source=%1/KMX/ORDERS.DB;\r\n"
+                                 << "proveedor";
+    QTest::newRow("dialog cancelled") << "[CONEXION]\r\nProvider=SQLite;\r\n"
+                                      << "No se encuentra la base de datos «C:\\Desarrollo";
+}
+
+void TestDmConfig::refusedProviderLeavesNoDatabase()
+{
+    QFETCH(QString, iniContent);
+    QFETCH(QString, mentions);
+    writeFile(QStringLiteral("DAT/CONF.INI"), inFolder(iniContent, m_dir->path()).toUtf8());
+    if (iniContent.contains(QLatin1String("%1")))
+        writeFile(QStringLiteral("KMX/ORDERS.DB"));
+    TdmDatos dm;
+    dm.setFileDialog([](const QString&, const QString&) { return QString(); });
+    dm.ConfigureConnection();
+    try {
+        dm.OpenDatabase();
+        QFAIL("opened");
+    } catch (const CorvanaError& e) {
+        QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
+    }
+    QVERIFY(!dm.dbUsuarios()->isOpen());
+    QVERIFY(!dm.DBconexion().isOpen());
+    // The presentation runs on; storing a physician fails with a message.
+    TRegistroKMX physician;
+    QVERIFY_THROWS_EXCEPTION(CorvanaError, dm.SaveUser(0, physician));
+}
+
+QTEST_GUILESS_MAIN(TestDmConfig)
+#include "tst_dmconfig.moc"

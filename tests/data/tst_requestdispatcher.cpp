@@ -1,0 +1,552 @@
+#include "data/DispatchSource.h"
+#include "data/MailConfig.h"
+#include "data/RequestDispatcher.h"
+#include "platform/CorvanaError.h"
+
+#include "../fixtures/smtp_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The physicians and orders as the database would hold them.
+class MemorySource final : public TDispatchSource
+{
+public:
+    struct Order
+    {
+        qint64 id;
+        int physician;
+        QString pedido;
+        bool enviado;
+        QDateTime fecha;
+    };
+
+    int addPhysician(const QString& nombre, const QString& email)
+    {
+        TPhysicianRequest p;
+        p.nombre = nombre;
+        p.apellido1 = QStringLiteral("Pérez");
+        p.apellido2 = QStringLiteral("Gil");
+        p.email = email;
+        p.especialidad = QStringLiteral("Cardiología");
+        physicians.append(p);
+        return physicians.size() - 1;
+    }
+
+    qint64 addOrder(int physician, const QString& pedido, const QDateTime& sentOn = {})
+    {
+        orders.append({orders.size() + 100, physician, pedido, sentOn.isValid(), sentOn});
+        return orders.last().id;
+    }
+
+    const Order& order(qint64 id) const
+    {
+        for (const Order& o : orders) {
+            if (o.id == id)
+                return o;
+        }
+        qFatal("no such order");
+    }
+
+    int PhysicianCount() override { return physicians.size(); }
+
+    TPhysicianRequest SelectPhysician(int index) override
+    {
+        selected.append(index);
+        TPhysicianRequest p = physicians.at(index);
+        for (const Order& o : orders) {
+            if (o.physician == index)
+                p.orders.append({o.id, o.pedido, o.enviado});
+        }
+        return p;
+    }
+
+    void MarkSent(const QList<qint64>& orderIds, const QDateTime& when) override
+    {
+        if (failMarking)
+            throw CorvanaError(QStringLiteral("No se pudo guardar el pedido."));
+        for (Order& o : orders) {
+            if (orderIds.contains(o.id)) {
+                o.enviado = true;
+                o.fecha = when;
+            }
+        }
+    }
+
+    QList<TPhysicianRequest> physicians;
+    QList<Order> orders;
+    QList<int> selected;
+    bool failMarking = false;
+};
+
+const QString Reference1 = QStringLiteral("Smith J. Lancet 2001;357:1-5");
+const QString Reference2 = QStringLiteral("  García L. Rev Esp Cardiol 2004;57:2 ");
+const QString Monograph = QStringLiteral("**MonoGrafía de Verolax**");
+const QString DataSheet = QStringLiteral("**Ficha técnica de Verolax**");
+
+QStringList strings(const QJsonValue& value)
+{
+    QStringList out;
+    for (const QJsonValue& v : value.toArray())
+        out.append(v.toString());
+    return out;
+}
+
+QList<QStringList> addresses(const QJsonObject& message, const char* name)
+{
+    QList<QStringList> out;
+    for (const QJsonValue& v :
+         message.value(QLatin1String("addresses")).toObject().value(QLatin1String(name)).toArray())
+        out.append(strings(v));
+    return out;
+}
+
+QString header(const QJsonObject& message, const char* name)
+{
+    return message.value(QLatin1String("headers"))
+        .toObject()
+        .value(QLatin1String(name))
+        .toArray()
+        .at(0)
+        .toString();
+}
+
+QStringList bodyLines(const QJsonObject& message)
+{
+    QStringList lines = message.value(QLatin1String("body")).toString().split(u'\n');
+    lines.removeLast(); // after the final line break
+    return lines;
+}
+
+QByteArray attachment(const QJsonObject& message, int index)
+{
+    return QByteArray::fromBase64(message.value(QLatin1String("attachments"))
+                                      .toArray()
+                                      .at(index)
+                                      .toObject()
+                                      .value(QLatin1String("data"))
+                                      .toString()
+                                      .toLatin1());
+}
+
+} // namespace
+
+class TestRequestDispatcher final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void twoPendingReferencesAndOneSent();
+    void monographOnly();
+    void bothDocumentsInOrderOfTheirOrders_data();
+    void bothDocumentsInOrderOfTheirOrders();
+    void missingPdfGoesWithoutAttachment();
+    void noPhysicians();
+    void nothingPendingNeedsNoConnection();
+    void mailSectionHoldingOnlyHost();
+    void faults_data();
+    void faults();
+    void secondPhysicianFailing();
+    void failedMarkingStopsTheWalk();
+
+private:
+    void writeIni(const QByteArray& host = "127.0.0.1", const QByteArray& password = "s3creto");
+    QString programFolder() const { return m_program.path() + u'/'; }
+    QString iniPath() const { return m_program.filePath(QStringLiteral("DAT/CONF.INI")); }
+    // Runs the dispatcher to its end; the failure's text, or empty.
+    QString dispatch(MemorySource& source);
+
+    SmtpTestServer m_server;
+    QTemporaryDir m_program;
+    QByteArray m_mono;
+    QByteArray m_ficha;
+};
+
+void TestRequestDispatcher::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("corvana.mail.debug=false"));
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    QVERIFY(QDir(m_program.path()).mkpath(QStringLiteral("DAT")));
+    for (int i = 0; i < 3000; ++i) {
+        m_mono.append(static_cast<char>(i % 251));
+        m_ficha.append(static_cast<char>(255 - i % 253));
+    }
+}
+
+void TestRequestDispatcher::init()
+{
+    m_server.reset();
+    writeIni();
+    for (const auto& [name, bytes] :
+         {std::pair{"DAT/monoVerolax.pdf", &m_mono}, std::pair{"DAT/fichaVerolax.PDF", &m_ficha}}) {
+        QFile file(m_program.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(*bytes);
+    }
+}
+
+void TestRequestDispatcher::writeIni(const QByteArray& host, const QByteArray& password)
+{
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[MAIL]\r\nHOST=" + host + "\r\nPORT=" + QByteArray::number(m_server.port()) +
+               "\r\nTLS=no\r\nUsername=corvana\r\nPassword=" + password +
+               "\r\nMailAgent=Corvana\r\n"
+               "HostEMail=envios@laboratorio.example\r\n"
+               "InfoNombre=Información Médica\r\nInfoEMail=info@laboratorio.example\r\n"
+               "CCNombre=Archivo\r\nCCEMail=archivo@laboratorio.example\r\n"
+               "Asunto=Solicitud de referencias\r\n"
+               "[GENERAL]\r\nDelegadoNombre=Luis Ruiz\r\n"
+               "DelegadoEMail=luis@laboratorio.example\r\n");
+}
+
+QString TestRequestDispatcher::dispatch(MemorySource& source)
+{
+    TRequestDispatcher dispatcher(source, iniPath(), programFolder());
+    dispatcher.setResponseTimeout(1000);
+    QSignalSpy progress(&dispatcher, &TRequestDispatcher::progress);
+    QString error;
+    try {
+        dispatcher.run();
+    } catch (const CorvanaError& e) {
+        error = e.message();
+    }
+    // Progress counts physician k of n up to where the walk ended.
+    for (int i = 0; i < progress.size(); ++i) {
+        if (progress.at(i).at(0).toInt() != i + 1 ||
+            progress.at(i).at(1).toInt() != source.physicians.size())
+            return QStringLiteral("wrong progress");
+    }
+    return error;
+}
+
+void TestRequestDispatcher::twoPendingReferencesAndOneSent()
+{
+    MemorySource source;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    const QDateTime earlier(QDate(2020, 3, 4), QTime(10, 0));
+    const qint64 first = source.addOrder(ana, Reference1);
+    const qint64 sent = source.addOrder(ana, QStringLiteral("Enviada antes"), earlier);
+    const qint64 second = source.addOrder(ana, Reference2);
+    const QDateTime before = QDateTime::currentDateTime();
+    QCOMPARE(dispatch(source), QString());
+
+    const QList<QJsonObject> messages = m_server.messages();
+    QCOMPARE(messages.size(), 1);
+    const QJsonObject& m = messages[0];
+    QCOMPARE(
+        bodyLines(m),
+        (QStringList{QString(),
+                     QStringLiteral("Solicito recibir la siguientes referencias bibliográficas "
+                                    "a texto completo: "),
+                     QString(), QStringLiteral("- ") + Reference1, QString(),
+                     QStringLiteral("- García L. Rev Esp Cardiol 2004;57:2"), QString(),
+                     QStringLiteral("Reciban un cordial saludo,"), QString(),
+                     QStringLiteral("Ana Pérez Gil"), QStringLiteral("Cardiología")}));
+    QCOMPARE(m.value(QLatin1String("mail_from")).toString(),
+             QStringLiteral("envios@laboratorio.example"));
+    QCOMPARE(strings(m.value(QLatin1String("rcpt_tos"))),
+             (QStringList{QStringLiteral("info@laboratorio.example"),
+                          QStringLiteral("archivo@laboratorio.example"),
+                          QStringLiteral("luis@laboratorio.example")}));
+    QCOMPARE(addresses(m, "sender"), (QList<QStringList>{{QStringLiteral("Ana Pérez Gil"),
+                                                          QStringLiteral("ana@medicos.example")}}));
+    QCOMPARE(addresses(m, "from"),
+             (QList<QStringList>{
+                 {QStringLiteral("Ana Pérez Gil"), QStringLiteral("envios@laboratorio.example")}}));
+    QCOMPARE(addresses(m, "reply-to"),
+             (QList<QStringList>{{QString(), QStringLiteral("ana@medicos.example")}}));
+    QCOMPARE(addresses(m, "to"),
+             (QList<QStringList>{
+                 {QStringLiteral("Información Médica"), QStringLiteral("info@laboratorio.example")},
+                 {QStringLiteral("Archivo"), QStringLiteral("archivo@laboratorio.example")}}));
+    QCOMPARE(addresses(m, "cc"),
+             (QList<QStringList>{
+                 {QStringLiteral("Luis Ruiz"), QStringLiteral("luis@laboratorio.example")}}));
+    QCOMPARE(header(m, "subject"), QStringLiteral("Solicitud de referencias"));
+    QCOMPARE(header(m, "x-mailer"), QStringLiteral("Corvana"));
+    QCOMPARE(header(m, "x-priority"), QStringLiteral("3"));
+
+    const QDateTime after = QDateTime::currentDateTime();
+    for (const qint64 id : {first, second}) {
+        QVERIFY(source.order(id).enviado);
+        QVERIFY(source.order(id).fecha >= before && source.order(id).fecha <= after);
+    }
+    // Sent on an earlier run: its date is kept.
+    QCOMPARE(source.order(sent).fecha, earlier);
+}
+
+void TestRequestDispatcher::monographOnly()
+{
+    MemorySource source;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    const qint64 mono = source.addOrder(ana, Monograph);
+    QCOMPARE(dispatch(source), QString());
+
+    const QList<QJsonObject> messages = m_server.messages();
+    QCOMPARE(messages.size(), 1);
+    const QJsonObject& m = messages[0];
+    QCOMPARE(
+        bodyLines(m),
+        (QStringList{QString(), QStringLiteral("Adjunto información adicional sobre Verolax: "),
+                     QString(), QStringLiteral("- ") + Monograph, QString(),
+                     QStringLiteral("Reciba un cordial saludo,"), QString(),
+                     QStringLiteral("Luis Ruiz")}));
+    QCOMPARE(strings(m.value(QLatin1String("rcpt_tos"))),
+             (QStringList{QStringLiteral("ana@medicos.example"),
+                          QStringLiteral("luis@laboratorio.example")}));
+    QCOMPARE(addresses(m, "to"), (QList<QStringList>{{QStringLiteral("Ana Pérez Gil"),
+                                                      QStringLiteral("ana@medicos.example")}}));
+    QCOMPARE(addresses(m, "cc"),
+             (QList<QStringList>{
+                 {QStringLiteral("Luis Ruiz"), QStringLiteral("luis@laboratorio.example")}}));
+    QCOMPARE(addresses(m, "sender"),
+             (QList<QStringList>{
+                 {QStringLiteral("Luis Ruiz"), QStringLiteral("luis@laboratorio.example")}}));
+    QCOMPARE(m.value(QLatin1String("attachments")).toArray().size(), 1);
+    QCOMPARE(attachment(m, 0), m_mono);
+    QVERIFY(source.order(mono).enviado);
+}
+
+void TestRequestDispatcher::bothDocumentsInOrderOfTheirOrders_data()
+{
+    QTest::addColumn<bool>("sheetFirst");
+    QTest::newRow("sheet first") << true;
+    QTest::newRow("monograph first") << false;
+}
+
+void TestRequestDispatcher::bothDocumentsInOrderOfTheirOrders()
+{
+    QFETCH(bool, sheetFirst);
+    MemorySource source;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    source.addOrder(ana, sheetFirst ? QStringLiteral("**FICHA de Verolax**") : Monograph);
+    source.addOrder(ana, Reference1);
+    source.addOrder(ana, sheetFirst ? Monograph : DataSheet);
+    QCOMPARE(dispatch(source), QString());
+
+    const QList<QJsonObject> messages = m_server.messages();
+    QCOMPARE(messages.size(), 2);
+    // The references mail goes first, over the same connection.
+    QVERIFY(header(messages[0], "x-mailer") == QStringLiteral("Corvana"));
+    QCOMPARE(strings(messages[0].value(QLatin1String("rcpt_tos"))).first(),
+             QStringLiteral("info@laboratorio.example"));
+    QCOMPARE(messages[0].value(QLatin1String("session")),
+             messages[1].value(QLatin1String("session")));
+    const QJsonArray files = messages[1].value(QLatin1String("attachments")).toArray();
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(files[0].toObject().value(QLatin1String("filename")).toString(),
+             sheetFirst ? QStringLiteral("fichaVerolax.PDF") : QStringLiteral("monoVerolax.pdf"));
+    QCOMPARE(attachment(messages[1], 0), sheetFirst ? m_ficha : m_mono);
+    QCOMPARE(attachment(messages[1], 1), sheetFirst ? m_mono : m_ficha);
+    for (const MemorySource::Order& o : source.orders)
+        QVERIFY(o.enviado);
+}
+
+void TestRequestDispatcher::missingPdfGoesWithoutAttachment()
+{
+    QVERIFY(QFile::remove(m_program.filePath(QStringLiteral("DAT/monoVerolax.pdf"))));
+    MemorySource source;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    const qint64 mono = source.addOrder(ana, Monograph);
+    QCOMPARE(dispatch(source), QString());
+    const QList<QJsonObject> messages = m_server.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages[0].value(QLatin1String("attachments")).toArray().isEmpty());
+    QVERIFY(bodyLines(messages[0]).contains(QStringLiteral("- ") + Monograph));
+    QVERIFY(source.order(mono).enviado);
+}
+
+void TestRequestDispatcher::noPhysicians()
+{
+    const int connections = m_server.counter("connections");
+    MemorySource source;
+    TRequestDispatcher dispatcher(source, iniPath(), programFolder());
+    QSignalSpy finished(&dispatcher, &TRequestDispatcher::finished);
+    dispatcher.start();
+    QVERIFY(dispatcher.isRunning());
+    QVERIFY(finished.wait(5000));
+    QVERIFY(!dispatcher.isRunning());
+    QCOMPARE(m_server.counter("connections"), connections);
+}
+
+void TestRequestDispatcher::nothingPendingNeedsNoConnection()
+{
+    // Even with no server configured at all.
+    writeIni("");
+    const int connections = m_server.counter("connections");
+    MemorySource source;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    source.addPhysician(QStringLiteral("Sin pedidos"), QStringLiteral("sin@medicos.example"));
+    const QDateTime earlier(QDate(2021, 1, 2), QTime(9, 30));
+    const qint64 sent = source.addOrder(ana, Reference1, earlier);
+    QCOMPARE(dispatch(source), QString());
+    QCOMPARE(source.selected, (QList<int>{0, 1}));
+    QCOMPARE(m_server.counter("connections"), connections);
+    QCOMPARE(source.order(sent).fecha, earlier);
+}
+
+void TestRequestDispatcher::mailSectionHoldingOnlyHost()
+{
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // PORT only because the test server cannot listen on 25.
+    file.write("[MAIL]\r\nHOST=127.0.0.1\r\nPORT=" + QByteArray::number(m_server.port()) + "\r\n");
+    file.close();
+    MemorySource source;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    source.addOrder(ana, Reference1);
+    QCOMPARE(dispatch(source), QString());
+
+    const QList<QJsonObject> messages = m_server.messages();
+    QCOMPARE(messages.size(), 1);
+    const QJsonObject& m = messages[0];
+    const QString def = TMailConfig::DefaultAddress;
+    QCOMPARE(m.value(QLatin1String("mail_from")).toString(), def);
+    QCOMPARE(addresses(m, "from"), (QList<QStringList>{{QStringLiteral("Ana Pérez Gil"), def}}));
+    QCOMPARE(addresses(m, "to"), (QList<QStringList>{{QString(), def}, {QString(), def}}));
+    QCOMPARE(addresses(m, "cc"), (QList<QStringList>{{QString(), def}}));
+    // Delivered once although named three times.
+    QCOMPARE(strings(m.value(QLatin1String("rcpt_tos"))), QStringList{def});
+    QCOMPARE(header(m, "subject"), QStringLiteral("ref biblio"));
+    QVERIFY(!m.value(QLatin1String("headers")).toObject().contains(QLatin1String("x-mailer")));
+    QVERIFY(!m.value(QLatin1String("authenticated")).toBool());
+}
+
+void TestRequestDispatcher::faults_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<int>("mailsArrived");
+    QTest::addColumn<bool>("referencesMarked");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty HOST") << QByteArray() << "{}" << false << false << 0 << false
+                                << "servidor de correo";
+    QTest::newRow("refused connection")
+        << QByteArray("127.0.0.1") << "{}" << false << true << 0 << false << "No se pudo conectar";
+    QTest::newRow("wrong password")
+        << QByteArray("127.0.0.1") << "{}" << true << false << 0 << false << "535";
+    QTest::newRow("550 on the department")
+        << QByteArray("127.0.0.1") << R"({"reject_rcpt": ["info@laboratorio.example"]})" << false
+        << false << 0 << false << "550 5.1.1 <info@laboratorio.example>";
+    QTest::newRow("550 on the physician")
+        << QByteArray("127.0.0.1") << R"({"reject_rcpt": ["ana@medicos.example"]})" << false
+        << false << 1 << true << "550 5.1.1 <ana@medicos.example>";
+    QTest::newRow("drop after data") << QByteArray("127.0.0.1") << R"({"drop_after_data": true})"
+                                     << false << false << 0 << false << "El servidor de correo";
+    QTest::newRow("slow server") << QByteArray("127.0.0.1") << R"({"delay": 3})" << false << false
+                                 << 0 << false << "no respondió a tiempo";
+}
+
+void TestRequestDispatcher::faults()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(QString, control);
+    QFETCH(bool, wrongPassword);
+    QFETCH(bool, closedPort);
+    QFETCH(int, mailsArrived);
+    QFETCH(bool, referencesMarked);
+    QFETCH(QString, expected);
+
+    writeIni(host, wrongPassword ? "mala" : "s3creto");
+    if (closedPort) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QFile file(iniPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[MAIL]\r\nHOST=127.0.0.1\r\nPORT=" + QByteArray::number(port) + "\r\n");
+    }
+    m_server.setControl(QJsonDocument::fromJson(control.toUtf8()).object());
+
+    MemorySource source;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    const qint64 ref = source.addOrder(ana, Reference1);
+    const qint64 mono = source.addOrder(ana, Monograph);
+    source.addPhysician(QStringLiteral("Berta"), QStringLiteral("berta@medicos.example"));
+    const qint64 other = source.addOrder(1, Reference2);
+
+    const QString error = dispatch(source);
+    QVERIFY2(error.contains(QRegularExpression(expected)), qPrintable(error));
+    QCOMPARE(m_server.messages().size(), mailsArrived);
+    QCOMPARE(source.order(ref).enviado, referencesMarked);
+    QVERIFY(!source.order(mono).enviado);
+    // The walk stopped at the first physician.
+    QCOMPARE(source.selected, QList<int>{0});
+    QVERIFY(!source.order(other).enviado);
+}
+
+void TestRequestDispatcher::secondPhysicianFailing()
+{
+    MemorySource source;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    const int berta =
+        source.addPhysician(QStringLiteral("Berta"), QStringLiteral("berta@medicos.example"));
+    source.addOrder(ana, Reference1);
+    source.addOrder(ana, Monograph);
+    const qint64 bertaRef = source.addOrder(berta, Reference2);
+    const qint64 bertaDoc = source.addOrder(berta, DataSheet);
+    m_server.setControl(
+        QJsonDocument::fromJson(R"({"reject_rcpt": ["berta@medicos.example"]})").object());
+
+    QVERIFY(dispatch(source).contains(QStringLiteral("berta@medicos.example")));
+    QCOMPARE(m_server.messages().size(), 3);
+    for (const MemorySource::Order& o : source.orders)
+        QCOMPARE(o.enviado, o.id != bertaDoc);
+    const QDateTime bertaRefDate = source.order(bertaRef).fecha;
+
+    // The next run sends only what is still pending: Berta's documents.
+    m_server.reset();
+    const int connections = m_server.counter("connections");
+    source.selected.clear();
+    QCOMPARE(dispatch(source), QString());
+    const QList<QJsonObject> messages = m_server.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(strings(messages[0].value(QLatin1String("rcpt_tos"))).first(),
+             QStringLiteral("berta@medicos.example"));
+    QCOMPARE(m_server.counter("connections"), connections + 1);
+    QCOMPARE(source.selected, (QList<int>{0, 1}));
+    QVERIFY(source.order(bertaDoc).enviado);
+    QCOMPARE(source.order(bertaRef).fecha, bertaRefDate);
+}
+
+void TestRequestDispatcher::failedMarkingStopsTheWalk()
+{
+    MemorySource source;
+    source.failMarking = true;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    source.addPhysician(QStringLiteral("Berta"), QStringLiteral("berta@medicos.example"));
+    source.addOrder(ana, Reference1);
+    source.addOrder(1, Reference2);
+    QCOMPARE(dispatch(source), QStringLiteral("No se pudo guardar el pedido."));
+    QCOMPARE(source.selected, QList<int>{0});
+    QCOMPARE(m_server.messages().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestRequestDispatcher)
+#include "tst_requestdispatcher.moc"

@@ -1,0 +1,192 @@
+#include "engine/LumoraEngine.h"
+
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+// Receives the "mailto:" links the engine asks the desktop to open.
+class MailCatcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class TestFlow final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void goToSchedulesAndShowsOnce();
+    void backAndForth_data();
+    void backAndForth();
+    void anteriorInSmallLetters();
+    void nextScreenName_data();
+    void nextScreenName();
+    void runCommand_data();
+    void runCommand();
+    void mailtoOpensTheMailProgram();
+    void oneShotCallbacks();
+
+private:
+    void fire();
+
+    std::unique_ptr<TLumoraEngine> m_engine;
+    QStringList m_shown;
+    QTemporaryDir m_dir;
+};
+
+void TestFlow::init()
+{
+    m_engine = std::make_unique<TLumoraEngine>();
+    m_engine->setXmlSettings(QStringLiteral(CORVANA_PRESENTATION_DIR "/DAT/SETTINGS.XML"));
+    m_shown.clear();
+    m_engine->OnScreen = [this](const QString& name) { m_shown.append(name); };
+}
+
+void TestFlow::fire()
+{
+    QVERIFY(m_engine->GoTimer().isActive());
+    m_engine->GoTimerFired();
+    QVERIFY(!m_engine->GoTimer().isActive());
+}
+
+void TestFlow::goToSchedulesAndShowsOnce()
+{
+    m_engine->GoTo(QStringLiteral("Menu"), 10);
+    QCOMPARE(m_engine->GoTimer().interval(), 10);
+    QTRY_COMPARE(m_shown, QStringList{QStringLiteral("Menu")});
+    QVERIFY(!m_engine->GoTimer().isActive());
+    QCOMPARE(m_engine->CurrentScreen(), QStringLiteral("Menu"));
+    QTest::qWait(30);
+    QCOMPARE(m_shown.size(), 1); // the timer fires once per change
+}
+
+void TestFlow::backAndForth_data()
+{
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("history");
+    // The menu scheduled then taken back at once: the intro comes again.
+    QTest::newRow("menu then back before the timer")
+        << QStringList{"ENTRADA", "!", "MENU", "_ANTERIOR", "!"} << QStringList{"ENTRADA", "ENTRADA"}
+        << QStringList{};
+    QTest::newRow("three screens, back twice")
+        << QStringList{"A", "!", "B", "!", "C", "!", "_ANTERIOR", "!", "_ANTERIOR", "!"}
+        << QStringList{"A", "B", "C", "B", "A"} << QStringList{};
+    QTest::newRow("back with no history")
+        << QStringList{"_ANTERIOR", "!"} << QStringList{"_ANTERIOR"} << QStringList{};
+    QTest::newRow("a replaced schedule goes into the history")
+        << QStringList{"A", "B", "!"} << QStringList{"B"} << QStringList{"A"};
+}
+
+void TestFlow::backAndForth()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, history);
+    for (const QString& call : calls) {
+        if (call == QLatin1String("!"))
+            fire();
+        else
+            m_engine->GoTo(call, 10);
+    }
+    QCOMPARE(m_shown, shown);
+    QCOMPARE(m_engine->ScreenHistory(), history);
+}
+
+void TestFlow::anteriorInSmallLetters()
+{
+    m_engine->GoTo(QStringLiteral("ENTRADA"), 10);
+    m_engine->GoTo(QStringLiteral("MENU"), 10);
+    m_engine->GoTo(QStringLiteral("_anterior"), 10);
+    fire();
+    QCOMPARE(m_shown, QStringList{QStringLiteral("ENTRADA")});
+}
+
+void TestFlow::nextScreenName_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("start") << "" << "ENTRADA";
+    QTest::newRow("intro") << "ENTRADA" << "MENU";
+    QTest::newRow("any case") << "Entrada" << "MENU";
+    QTest::newRow("no siguiente") << "vademecum" << "LOGIN";
+    QTest::newRow("unknown screen") << "NADA" << "LOGIN";
+}
+
+void TestFlow::nextScreenName()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, next);
+    if (!current.isEmpty())
+        m_engine->GoTo(current, 10);
+    QCOMPARE(m_engine->NextScreenName(), next);
+}
+
+void TestFlow::runCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("scheduled");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("PANTALLA") << "PANTALLA" << "REGISTRO" << true << "REGISTRO";
+    QTest::newRow("small letters, first word") << "pantalla" << "MENU,ENVIO" << true << "MENU";
+    QTest::newRow("word not trimmed") << "Pantalla" << " MENU,x" << true << " MENU";
+    QTest::newRow("empty argument") << "PANTALLA" << "" << true << "";
+    QTest::newRow("unknown command") << "IRA" << "3" << false << "";
+}
+
+void TestFlow::runCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, argument);
+    QFETCH(bool, scheduled);
+    QFETCH(QString, screen);
+    m_engine->RunCommand(command, argument);
+    QCOMPARE(m_engine->GoTimer().isActive(), scheduled);
+    if (scheduled) {
+        QCOMPARE(m_engine->GoTimer().interval(), 100);
+        QCOMPARE(m_engine->CurrentScreen(), screen);
+    }
+}
+
+void TestFlow::mailtoOpensTheMailProgram()
+{
+    MailCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+    m_engine->RunCommand(QStringLiteral("MailTo"), QStringLiteral("info@laboratorios-aldana.es"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:info@laboratorios-aldana.es"))});
+    QVERIFY(!m_engine->GoTimer().isActive());
+}
+
+void TestFlow::oneShotCallbacks()
+{
+    int before = 0;
+    int after = 0;
+    m_engine->OnBeforeTransition = [&] { ++before; };
+    m_engine->OnAfterTransition = [&] {
+        ++after;
+        // Registered from inside the callback: cleared when it returns.
+        m_engine->OnAfterTransition = [&] { after += 100; };
+    };
+    m_engine->DoBeforeTransition();
+    m_engine->DoAfterTransition();
+    m_engine->DoBeforeTransition();
+    m_engine->DoAfterTransition();
+    QCOMPARE(before, 1);
+    QCOMPARE(after, 1);
+    QVERIFY(!m_engine->OnBeforeTransition);
+    QVERIFY(!m_engine->OnAfterTransition);
+}
+
+QTEST_MAIN(TestFlow)
+#include "tst_flow.moc"
