@@ -4,3 +4,4 @@ QString ProgramFolder;
 TLumoraEngine* Engine = nullptr;
 TCorvanaOrder* CurrentRequest = nullptr;
 QString CurrentMenu;
+TdmDatos* dmDatos = nullptr;

@@ -4,6 +4,7 @@
 
 class TLumoraEngine;
 class TCorvanaOrder;
+class TdmDatos;
 
 // The values the whole program shares, one each for the program's lifetime.
 // The folder of the program file, ending in the platform separator.
@@ -11,3 +12,5 @@ extern QString ProgramFolder;
 extern TLumoraEngine* Engine;
 extern TCorvanaOrder* CurrentRequest;
 extern QString CurrentMenu;
+// The database module, owned by the program entry.
+extern TdmDatos* dmDatos;

@@ -1,8 +1,11 @@
 #include "shell/Principal.h"
 
+#include "data/CorvanaOrder.h"
+#include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
 #include "platform/CorvanaError.h"
 #include "platform/EffectsPanel.h"
+#include "platform/ErrorBox.h"
 #include "platform/FormContainer.h"
 #include "platform/FormTransitions.h"
 #include "platform/Logging.h"
@@ -48,6 +51,8 @@ T_principal::~T_principal()
 {
     // The current request goes first, then the engine, which removes the
     // presentation's fonts and stops its timer and music.
+    delete CurrentRequest;
+    CurrentRequest = nullptr;
     delete Engine;
     Engine = nullptr;
 }
@@ -78,6 +83,7 @@ void T_principal::FormCreate(const QString& programFolder)
         return;
     if (!Engine->Initialize(_contenedor))
         return;
+    CurrentRequest = new TCorvanaOrder(this);
 
     const QString fondo = QStringLiteral("interfaz/inicializar/fondo");
     Engine->LoadBackground(m_transicionesform->backgroundOptions(), fondo);
@@ -150,8 +156,23 @@ void T_principal::ShowScreen(const QString& screenName)
     }
 
     _contenedor->showForm(form, Engine->CreateTransition(element));
-    if (name == QLatin1String("ENTRADA"))
+    if (name == QLatin1String("ENTRADA")) {
         CurrentMenu = QStringLiteral("MENU");
+        openDatabase();
+    }
+}
+
+void T_principal::openDatabase()
+{
+    if (!dmDatos)
+        return;
+    // Without a database the presentation runs on; the error is shown.
+    try {
+        dmDatos->ConfigureConnection();
+        dmDatos->OpenDatabase();
+    } catch (const CorvanaError& error) {
+        ErrorBox::show(error.message());
+    }
 }
 
 void T_principal::askToQuit()

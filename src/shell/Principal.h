@@ -36,6 +36,7 @@ private:
     void FormCreate(const QString& programFolder);
     bool loadSettings();
     void askToQuit();
+    void openDatabase();
 
     EffectsPanel* m_fondo;
     FormContainer* _contenedor;

@@ -1,6 +1,8 @@
+#include "data/DmDatos.h"
 #include "platform/SingleInstance.h"
 #include "platform/WebEngine.h"
 #include "shell/CorvanaApplication.h"
+#include "shell/Globals.h"
 #include "shell/HintStyle.h"
 #include "shell/Principal.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char* argv[])
         return 0;
 
     T_principal principal;
+    TdmDatos database;
+    dmDatos = &database;
     QObject::connect(&instance, &SingleInstance::activationRequested, &principal,
                      [&principal] { SingleInstance::bringToFront(&principal); });
     if (principal.started()) {

@@ -1,4 +1,6 @@
+#include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
+#include "platform/SqlDataSet.h"
 #include "platform/EffectsPanel.h"
 #include "platform/ErrorBox.h"
 #include "platform/FormContainer.h"
@@ -59,6 +61,7 @@ private:
     std::unique_ptr<T_principal> start();
 
     QTemporaryDir m_dir;
+    std::unique_ptr<TdmDatos> m_database;
     QStringList m_fatal;
     QStringList m_errors;
     int m_terminations = 0;
@@ -76,10 +79,22 @@ void TestPrincipal::init()
     MessageBoxes::setTerminateHook([this] { ++m_terminations; });
     ErrorBox::setHook([this](const QString& text) { m_errors.append(text); });
     writeSettings();
+    QDir().mkpath(m_dir.filePath(QStringLiteral("KMX")));
+    QFile conf(m_dir.filePath(QStringLiteral("DAT/CONF.INI")));
+    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write("[CONEXION]\r\nProvider=SQLite;\r\nData Source=;\r\n");
+    conf.close();
+    QFile orders(m_dir.filePath(QStringLiteral("KMX/ORDERS.DB")));
+    QVERIFY(orders.open(QIODevice::WriteOnly | QIODevice::Append));
+    m_database = std::make_unique<TdmDatos>();
+    m_database->setFileDialog([](const QString&, const QString&) { return QString(); });
+    dmDatos = m_database.get();
 }
 
 void TestPrincipal::cleanup()
 {
+    dmDatos = nullptr;
+    m_database.reset();
     MessageBoxes::setAnswerHook({});
     MessageBoxes::setTerminateHook({});
     ErrorBox::setHook({});
@@ -122,6 +137,10 @@ void TestPrincipal::startsWithTheFirstScreen()
     QCOMPARE(window->windowTitle(), QStringLiteral("Verolax"));
     QTRY_VERIFY(qobject_cast<TformEntrada*>(window->contenedor()->currentForm()));
     QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
+    QVERIFY(CurrentRequest);
+    // Showing the intro configured and opened the database.
+    QVERIFY(m_database->dbUsuarios()->isOpen());
+    QVERIFY(m_database->dbPedidos()->isOpen());
     QCOMPARE(window->contenedor()->size(), QSize(640, 480));
     // The intro's creation set its colour, its preparation ran with the transition.
     auto* intro = static_cast<TformEntrada*>(window->contenedor()->currentForm());
@@ -150,6 +169,9 @@ void TestPrincipal::showScreenIgnoresCase()
     QTRY_COMPARE(QString::fromLatin1(window->contenedor()->currentForm()->metaObject()->className()),
                  className);
     QVERIFY(!window->contenedor()->isTransitionRunning());
+    // A second intro configures and opens the database again, without errors.
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_database->dbUsuarios()->isOpen());
 }
 
 void TestPrincipal::unknownNameKeepsTheScreen()
