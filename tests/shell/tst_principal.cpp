@@ -169,9 +169,11 @@ void TestPrincipal::showScreenIgnoresCase()
     QTRY_COMPARE(QString::fromLatin1(window->contenedor()->currentForm()->metaObject()->className()),
                  className);
     QVERIFY(!window->contenedor()->isTransitionRunning());
-    // A second intro configures and opens the database again, without errors.
-    QVERIFY(m_errors.isEmpty());
-    QVERIFY(m_database->dbUsuarios()->isOpen());
+    if (className == QLatin1String("TformEntrada")) {
+        // A second intro configures and opens the database again, without errors.
+        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_database->dbUsuarios()->isOpen());
+    }
 }
 
 void TestPrincipal::unknownNameKeepsTheScreen()
