@@ -57,16 +57,25 @@ void configure(QWebEngineSettings* s)
 
 void WebEngine::prepareProcess()
 {
+    applySandboxRule();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void WebEngine::applySandboxRule()
+{
+    // Chromium's sandbox stays on, except for root, where it cannot run.
 #ifdef Q_OS_UNIX
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 QWebEngineProfile* WebEngine::profile()
 {
     if (!g_profile) {
+        // The engine starts with the first profile: a program that did not
+        // prepare the process still gets the sandbox rule.
+        applySandboxRule();
         // No storage name: nothing of a run is kept on disk.
         g_profile = new QWebEngineProfile();
         g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

@@ -11,6 +11,7 @@ public:
     // First thing in main, before the QApplication exists. Keeps Chromium's
     // sandbox on, except when running as root, where Chromium cannot use it.
     static void prepareProcess();
+    static void applySandboxRule();
 
     // Starts the engine (profile and a blank page) so that the first movie
     // appears fast. Call once the QApplication exists.

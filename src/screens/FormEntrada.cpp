@@ -1,19 +1,209 @@
 #include "screens/FormEntrada.h"
 
+#include "controls/GlimButton.h"
 #include "engine/LumoraEngine.h"
+#include "platform/EffectsPanel.h"
+#include "platform/Logging.h"
+#include "platform/MediaPlayer.h"
+#include "platform/MoviePlayer.h"
+#include "platform/PathResolver.h"
+#include "screens/EntradaVideoPanel.h"
+#include "shell/GlimUtils.h"
 #include "shell/Globals.h"
+
+#include <QMediaPlayer>
+#include <QPointer>
+
+namespace {
+
+const QString kScreen = QStringLiteral("interfaz/entrada");
+const QString kFondo = QStringLiteral("interfaz/entrada/fondo");
+const QString kBoton = QStringLiteral("interfaz/entrada/boton_saltar");
+const QString kMedia = QStringLiteral("interfaz/entrada/media");
+
+bool hasEnded(MediaMode mode)
+{
+    return mode == MediaMode::Stopped || mode == MediaMode::Paused;
+}
+
+} // namespace
 
 TformEntrada::TformEntrada(QWidget* parent)
     : ScreenForm(parent)
+    , m_pnlVideo(new EntradaVideoPanel(fondo()))
+    , m_media(new MediaPlayer(this))
+    , m_btnSaltar(new TGlimButton(fondo()))
 {
-    FormCreate(QStringLiteral("interfaz/entrada/fondo"));
+    setObjectName(QStringLiteral("formEntrada"));
+    m_pnlVideo->setObjectName(QStringLiteral("pnlVideo"));
+    m_pnlVideo->hide();
+    connect(m_pnlVideo, &EntradaVideoPanel::clicked, this,
+            [this] { guarded([this] { BTNsALTARClick(); }); });
+    m_media->setObjectName(QStringLiteral("media"));
+    connect(m_media, &MediaPlayer::modeChanged, this, &TformEntrada::attachVideo);
+
+    // Created after the video panel, so it lies above the video.
+    m_btnSaltar->setObjectName(QStringLiteral("BTNsALTAR"));
+    m_btnSaltar->hide();
+    m_btnSaltar->setOptions(m_btnSaltar->options() | TGlimButtonOption::boIconOnly);
+    m_btnSaltar->setUnselectedFontColor(Qt::white);
+    m_btnSaltar->setFontColor(Qt::yellow);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(12);
+    m_btnSaltar->setFont(font);
+    m_btnSaltar->setSoundMouseIn(true);
+    m_btnSaltar->setSoundMouseInResource(QStringLiteral("TICK1"));
+    m_btnSaltar->setSoundClick(true);
+    m_btnSaltar->setSoundClickResource(QStringLiteral("TICK2"));
+    connect(m_btnSaltar, &TGlimButton::OnClick, this,
+            [this] { guarded([this] { BTNsALTARClick(); }); });
+
+    m_tiempo.setInterval(150);
+    connect(&m_tiempo, &QTimer::timeout, this, [this] { guarded([this] { tiempoTimer(); }); });
+
+    FormCreate(kFondo);
+    m_pnlVideo->setColor(fondo()->color());
+}
+
+TformEntrada::~TformEntrada()
+{
+    // The introduction stops with the screen, whatever is still playing.
+    m_tiempo.stop();
+    if (m_flash)
+        m_flash->stop();
+    m_media->close();
 }
 
 void TformEntrada::PrepareScreen()
 {
-    Engine->LoadBackground(fondo(), QStringLiteral("interfaz/entrada/fondo"));
+    Engine->LoadBackground(fondo(), kFondo);
+    Engine->SkinButton(m_btnSaltar, kBoton);
+    const QString kind =
+        UpperCaseAZ(Engine->ReadSetting(kMedia, QStringLiteral("tipo"), QStringLiteral("video")));
+    if (kind == QLatin1String("FLASH"))
+        prepareMovie();
+    else if (kind == QLatin1String("VIDEO"))
+        prepareVideo();
+    else
+        qCInfo(lcScreens) << "the intro plays nothing of the kind" << kind;
+}
+
+void TformEntrada::prepareMovie()
+{
+    // The movie player is only made for a movie: a video intro starts
+    // without waiting for the web engine.
+    m_flash = new MoviePlayer(fondo(), ProgramFolder);
+    m_flash->setObjectName(QStringLiteral("flash"));
+    m_flash->hide();
+    connect(m_flash, &MoviePlayer::fsCommand, this, &TformEntrada::flashFSCommand);
+    connect(m_flash, &MoviePlayer::clicked, this, &TformEntrada::flashClick);
+    m_btnSaltar->raise();
+
+    Engine->PlaceControl(m_flash, kMedia);
+    m_flash->show();
+    m_flash->setContextMenuEnabled(false);
+    m_flash->setMovie(Engine->ElementFileFolder(kMedia) +
+                      Engine->ReadSetting(kMedia, QStringLiteral("archivo"), QString()));
+
+    // A sound that goes with the movie, from the media element's own folder.
+    const QString audio = Engine->ReadSetting(kMedia, QStringLiteral("audio"), QString());
+    if (!audio.isEmpty()) {
+        const QString file = Engine->ElementFolder(kMedia) + audio;
+        if (PathResolver::fileExists(file))
+            m_media->setFileName(file);
+        else
+            qCInfo(lcScreens) << "the intro's sound file is missing:" << file;
+    }
+}
+
+void TformEntrada::prepareVideo()
+{
+    Engine->PlaceControl(m_pnlVideo, kMedia);
+    const QString file = Engine->ElementFolder(kScreen) +
+                         Engine->ReadSetting(kMedia, QStringLiteral("archivo"), QString());
+    if (PathResolver::fileExists(file))
+        m_media->setFileName(file);
+    else
+        qCInfo(lcScreens) << "the intro video is missing:" << file;
+}
+
+bool TformEntrada::hasMovie() const
+{
+    return m_flash && !m_flash->movie().isEmpty();
 }
 
 void TformEntrada::StartScreen()
 {
+    if (m_media->fileName().isEmpty())
+        return; // the background shows until the visitor skips
+    const QPointer<TformEntrada> self(this);
+    // Opening waits for the file while events run.
+    m_media->open();
+    if (!self)
+        return;
+    attachVideo();
+    if (hasMovie()) {
+        // The movie plays by itself; its sound plays beside it, unwatched.
+        m_media->play();
+        return;
+    }
+    m_media->setDisplayRect(QRect(0, 0, m_pnlVideo->width(), m_pnlVideo->height()));
+    m_media->play();
+    m_pnlVideo->show();
+    m_tiempo.start();
+}
+
+void TformEntrada::attachVideo()
+{
+    // The panel paints the frames itself: a video surface of the player's
+    // own would be a window over every widget, the skip button included.
+    // The player may be replaced while open (a failing sound device), so
+    // this follows it.
+    if (hasMovie())
+        return; // a sound beside the movie shows nothing
+    // The newest is the one that plays; a replaced one may await deletion.
+    const auto players = m_media->findChildren<QMediaPlayer*>(Qt::FindDirectChildrenOnly);
+    QMediaPlayer* player = players.isEmpty() ? nullptr : players.last();
+    if (player && player->videoSink() != m_pnlVideo->videoSink())
+        player->setVideoSink(m_pnlVideo->videoSink());
+}
+
+void TformEntrada::tiempoTimer()
+{
+    m_tiempo.stop();
+    if (hasEnded(m_media->mode())) {
+        leave();
+        m_media->close();
+        return;
+    }
+    m_tiempo.start();
+}
+
+void TformEntrada::BTNsALTARClick()
+{
+    m_tiempo.stop();
+    // A second click, or a click after the movie or the video has already
+    // moved on, must not schedule the screen after the next one.
+    if (Engine->GoTimer().isActive())
+        return;
+    if (m_media->isOpen() && !hasEnded(m_media->mode()))
+        m_media->stop();
+    if (hasMovie())
+        m_flash->stop();
+    leave();
+}
+
+void TformEntrada::leave()
+{
+    Engine->GoTo(Engine->NextScreenName(), 10);
+}
+
+void TformEntrada::flashClick()
+{
+    m_btnSaltar->click();
+}
+
+void TformEntrada::flashFSCommand(const QString& command, const QString& args)
+{
+    guarded([&] { Engine->RunCommand(command, args); });
 }

@@ -2,16 +2,50 @@
 
 #include "screens/ScreenForm.h"
 
-// The intro screen. So far it shows its background; its content
-// comes with the screen's own work.
+#include <QTimer>
+
+class EntradaVideoPanel;
+class MediaPlayer;
+class MoviePlayer;
+class TGlimButton;
+
+// The intro screen: plays the introduction the settings name, a video or a
+// movie, over the screen's background, and moves on to the next screen when
+// the video ends or the visitor skips it.
 class TformEntrada final : public ScreenForm
 {
     Q_OBJECT
 
 public:
     explicit TformEntrada(QWidget* parent = nullptr);
+    ~TformEntrada() override;
+
+    TGlimButton* BTNsALTAR() const { return m_btnSaltar; }
+    MediaPlayer* media() const { return m_media; }
+    EntradaVideoPanel* pnlVideo() const { return m_pnlVideo; }
+    // The movie player, made when the settings ask for a movie.
+    MoviePlayer* flash() const { return m_flash; }
+    const QTimer& tiempo() const { return m_tiempo; }
+
+    void BTNsALTARClick();
 
 protected:
     void PrepareScreen() override;
     void StartScreen() override;
+
+private:
+    void prepareMovie();
+    void prepareVideo();
+    bool hasMovie() const;
+    void tiempoTimer();
+    void flashClick();
+    void flashFSCommand(const QString& command, const QString& args);
+    void leave();
+    void attachVideo();
+
+    EntradaVideoPanel* m_pnlVideo;
+    MediaPlayer* m_media;
+    TGlimButton* m_btnSaltar;
+    MoviePlayer* m_flash = nullptr;
+    QTimer m_tiempo;
 };

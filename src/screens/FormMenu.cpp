@@ -1,19 +1,107 @@
 #include "screens/FormMenu.h"
 
+#include "data/CorvanaOrder.h"
+#include "data/DlgGestorPedidos.h"
 #include "engine/LumoraEngine.h"
+#include "platform/EffectsPanel.h"
+#include "platform/Logging.h"
+#include "platform/MoviePlayer.h"
+#include "screens/MenuFolders.h"
+#include "screens/ScreensState.h"
+#include "shell/GlimUtils.h"
 #include "shell/Globals.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 TformMenu::TformMenu(QWidget* parent)
     : ScreenForm(parent)
+    , m_flashMenu(new MoviePlayer(fondo(), ProgramFolder))
 {
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    m_flashMenu->setContextMenuEnabled(false);
+    connect(m_flashMenu, &MoviePlayer::fsCommand, this, &TformMenu::_flashMenuFSCommand);
     FormCreate(QStringLiteral("interfaz/menu/fondo"));
 }
 
 void TformMenu::PrepareScreen()
 {
     Engine->LoadBackground(fondo(), QStringLiteral("interfaz/menu/fondo"));
+    Engine->PlaceControl(m_flashMenu, QStringLiteral("interfaz/menu/flash_Menu"));
+    CurrentMenuFolder = MenuFolder(ProgramFolder, CurrentMenu);
+    const QString movie = Engine->ReadSetting(QStringLiteral("interfaz/Menu/Flash_") + CurrentMenu,
+                                              QStringLiteral("archivo"), QString());
+    m_flashMenu->setMovie(CurrentMenuFolder + movie);
+    QCoreApplication::processEvents();
 }
 
-void TformMenu::StartScreen()
+void TformMenu::StartScreen() {}
+
+void TformMenu::_flashMenuFSCommand(const QString& command, const QString& args)
 {
+    guarded([&] {
+        qCDebug(lcScreens) << "menu command" << command << args;
+        Engine->RunCommand(command, args);
+        const QString upper = UpperCaseAZ(command);
+        if (upper == QLatin1String("CANCELARREGISTRO")) {
+            RegistrationCancelled = UpperCaseAZ(args) == QLatin1String("TRUE");
+            PhysicianRegistered = false;
+        } else if (upper == QLatin1String("ONCONTROLES")) {
+            openControls();
+        } else if (upper == QLatin1String("IRA")) {
+            if (UpperCaseAZ(args) == QLatin1String("MENU"))
+                backToMenu();
+            else
+                enterSection(args);
+        } else if (upper == QLatin1String("ABRIRFICHERO")) {
+            openSectionDocument(args);
+        } else if (upper == QLatin1String("ONQUIT")) {
+            Engine->GoTo(QStringLiteral("SALIR"), 100);
+        } else if (upper == QLatin1String("ONPEDIRMASINFO")) {
+            if (args != QLatin1String("undefined"))
+                CurrentRequest->AddReferences(args);
+        } else if (upper == QLatin1String("ONENVIARREFERENCIAS")) {
+            Engine->GoTo(QStringLiteral("Envio"), 10);
+        }
+    });
+}
+
+void TformMenu::backToMenu()
+{
+    // References chosen: the physician is offered the sending screen first.
+    if (!CurrentRequest->pedido().isEmpty()) {
+        Engine->GoTo(QStringLiteral("Envio"), 10);
+        return;
+    }
+    RegistrationCancelled = false;
+    CurrentMenu = QStringLiteral("MENU");
+    Engine->GoTo(QStringLiteral("Menu"), 10);
+}
+
+void TformMenu::enterSection(const QString& section)
+{
+    CurrentMenu = QStringLiteral("OPCION") + section;
+    CurrentMenuFolder = MenuFolder(ProgramFolder, CurrentMenu);
+    CurrentRequest->LoadCatalogue(CurrentMenuFolder + QStringLiteral("XML\\REFERENCIAS.XML"));
+    Engine->GoTo(RegistrationCancelled ? QStringLiteral("Menu") : QStringLiteral("Registro"), 10);
+}
+
+void TformMenu::openSectionDocument(const QString& name)
+{
+    const QString folder = CurrentMenuFolder + QStringLiteral("PDF");
+    // The section comes from the movie: its documents must still be the program's.
+    if (!LiesInside(ProgramFolder, folder)) {
+        qCWarning(lcScreens) << "refused to open documents of" << folder;
+        return;
+    }
+    OpenDocument(folder, name);
+}
+
+void TformMenu::openControls()
+{
+    // A screen change already scheduled may free this screen, and the dialog
+    // with it, while the dialog runs.
+    const QPointer<TdlgGestorPedidos> dialog = new TdlgGestorPedidos(this);
+    dialog->exec();
+    delete dialog.data();
 }

@@ -1,19 +1,280 @@
 #include "screens/FormRegistro.h"
 
+#include "controls/GlimButton.h"
+#include "data/DmDatos.h"
+#include "data/FrmCogerUsuario.h"
+#include "data/Signature.h"
 #include "engine/LumoraEngine.h"
+#include "platform/CorvanaError.h"
+#include "platform/EffectsPanel.h"
+#include "platform/Logging.h"
+#include "platform/MessageDialog.h"
+#include "platform/SqlDataSet.h"
+#include "screens/RegistroChoiceBox.h"
+#include "screens/RegistroChoices.h"
+#include "screens/RegistroStyle.h"
+#include "screens/ScreensState.h"
+#include "screens/SignatureArea.h"
 #include "shell/Globals.h"
+#include "shell/Principal.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+const QString TformRegistro::kMissingSignature =
+    QStringLiteral("Es necesaria la firma para concluir el registro");
+const QString TformRegistro::kMissingData =
+    QStringLiteral("Es necesario introducir todos los datos solicitados correctamente. Gracias");
+
+namespace {
+
+const QString kFondo = QStringLiteral("interfaz/registro/fondo");
+
+bool isBlankText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar ch : text) {
+        if (!ch.isSpace())
+            return false;
+    }
+    return true;
+}
+
+QString textOf(const SqlDataSet& users, const QString& field)
+{
+    return users.value(field).toString();
+}
+
+} // namespace
 
 TformRegistro::TformRegistro(QWidget* parent)
     : ScreenForm(parent)
+    , m_btnContinuar(new TGlimButton(fondo()))
+    , m_btnMenu(new TGlimButton(fondo()))
+    , m_edtNombre(createEdit(QStringLiteral("edtNombre")))
+    , m_edtApellido1(createEdit(QStringLiteral("edtApellido1")))
+    , m_edtApellido2(createEdit(QStringLiteral("edtApellido2")))
+    , m_edtEmail(createEdit(QStringLiteral("edtEmail")))
+    , m_cmbEspecialidad(new RegistroChoiceBox(fondo()))
+    , m_cmbProvincia(new RegistroChoiceBox(fondo()))
+    , m_imgFirma(new SignatureArea(fondo()))
 {
+    setObjectName(QStringLiteral("formRegistro"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    setFont(font);
+
+    // The captions lie over the button pictures.
+    m_btnContinuar->setObjectName(QStringLiteral("btnContinuar"));
+    m_btnContinuar->setBitmapLayout(TGlimButtonLayout::blBitmapUnder);
+    m_btnContinuar->setCaption(QStringLiteral("Continuar"));
+    m_btnContinuar->setSoundMouseInResource(QStringLiteral("TICK1"));
+    m_btnContinuar->setSoundMouseIn(true);
+    m_btnContinuar->setSoundClickResource(QStringLiteral("TICK2"));
+    m_btnContinuar->setSoundClick(true);
+    connect(m_btnContinuar, &TGlimButton::OnClick, this, &TformRegistro::btnContinuarClick);
+
+    m_btnMenu->setObjectName(QStringLiteral("btnMenu"));
+    m_btnMenu->setBitmapLayout(TGlimButtonLayout::blBitmapUnder);
+    m_btnMenu->setCaption(QStringLiteral("Menú principal"));
+    connect(m_btnMenu, &TGlimButton::OnClick, this, &TformRegistro::btnMenuClick);
+
+    const QString style = RegistroInputStyle();
+    m_cmbEspecialidad->setObjectName(QStringLiteral("cmbEspecialidad"));
+    m_cmbEspecialidad->setPlaceholderText(QStringLiteral("Especialidad"));
+    m_cmbProvincia->setObjectName(QStringLiteral("cmbProvincia"));
+    m_cmbProvincia->setPlaceholderText(QStringLiteral("Provincia"));
+    // Styled once the form's font is set, so that they take it.
+    const QList<QWidget*> inputs{m_edtNombre, m_edtApellido1,    m_edtApellido2,
+                                 m_edtEmail,  m_cmbEspecialidad, m_cmbProvincia};
+    for (QWidget* input : inputs) {
+        input->setStyleSheet(style);
+        input->setFocusPolicy(Qt::StrongFocus);
+    }
+    QWidget::setTabOrder(m_edtNombre, m_edtApellido1);
+    QWidget::setTabOrder(m_edtApellido1, m_edtApellido2);
+    QWidget::setTabOrder(m_edtApellido2, m_edtEmail);
+    QWidget::setTabOrder(m_edtEmail, m_cmbEspecialidad);
+    QWidget::setTabOrder(m_cmbEspecialidad, m_cmbProvincia);
+
+    m_edtNombre->installEventFilter(this);
+    m_edtEmail->installEventFilter(this);
+
+    m_imgFirma->setGeometry(SignatureLeft, SignatureTop, SignatureWidth, SignatureHeight);
+    // Blank from the start, also when no transition starts the screen.
+    m_imgFirma->clear();
+
     FormCreate(QStringLiteral("interfaz/vademecum/fondo"));
+}
+
+QLineEdit* TformRegistro::createEdit(const QString& name)
+{
+    auto* edit = new QLineEdit(fondo());
+    edit->setObjectName(name);
+    return edit;
+}
+
+bool TformRegistro::SignatureDrawn() const
+{
+    return m_imgFirma->signatureDrawn();
+}
+
+bool TformRegistro::PenDown() const
+{
+    return m_imgFirma->penDown();
 }
 
 void TformRegistro::PrepareScreen()
 {
-    Engine->LoadBackground(fondo(), QStringLiteral("interfaz/registro/fondo"));
+    Engine->LoadBackground(fondo(), kFondo);
+    Engine->SkinButton(m_btnContinuar, QStringLiteral("interfaz/registro/boton_Guardar"));
+    Engine->PlaceControl(m_edtNombre, QStringLiteral("interfaz/registro/EDIT_NOMBRE"));
+    Engine->PlaceControl(m_edtApellido1, QStringLiteral("interfaz/registro/EDIT_APELLIDO1"));
+    Engine->PlaceControl(m_edtApellido2, QStringLiteral("interfaz/registro/EDIT_APELLIDO2"));
+    Engine->PlaceControl(m_edtEmail, QStringLiteral("interfaz/registro/EDIT_EMAIL"));
+    Engine->PlaceControl(m_cmbEspecialidad, QStringLiteral("interfaz/registro/CMB_ESPECIALIDAD"));
+    Engine->PlaceControl(m_cmbProvincia, QStringLiteral("interfaz/registro/CMB_PROVINCIA"));
+    Engine->SkinButton(m_btnMenu, QStringLiteral("interfaz/registro/boton_Menu"));
+    // A list that cannot be read stops the preparation here.
+    m_cmbEspecialidad->setEntries(
+        ReadChoiceList(ProgramFolder + QStringLiteral("DAT\\ESPECIALIDADES.TXT")));
+    m_cmbProvincia->setEntries(
+        ReadChoiceList(ProgramFolder + QStringLiteral("DAT\\PROVINCIAS.TXT")));
 }
 
 void TformRegistro::StartScreen()
 {
+    ClearSignature();
+    // As on any form shown, the first field in tab order takes the focus.
+    m_edtNombre->setFocus(Qt::OtherFocusReason);
+}
+
+void TformRegistro::ClearSignature()
+{
+    m_imgFirma->clear();
+}
+
+bool TformRegistro::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edtEmail && event->type() == QEvent::KeyPress) {
+        // Typed blanks are dropped; pasted text is taken as it is.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isBlankText(key->text()))
+            return true;
+    } else if (watched == m_edtNombre && event->type() == QEvent::MouseButtonDblClick) {
+        edtNombreDblClick();
+        return true;
+    }
+    return ScreenForm::eventFilter(watched, event);
+}
+
+MessageDialog* TformRegistro::messageDialog()
+{
+    if (auto* principal = qobject_cast<T_principal*>(window()))
+        return principal->dlgMensaje();
+    // Shown outside the main window: a dialog of its own.
+    if (!m_ownDialog)
+        m_ownDialog = new MessageDialog(this);
+    return m_ownDialog;
+}
+
+void TformRegistro::showMessage(const QString& text)
+{
+    MessageDialog* dialog = messageDialog();
+    dialog->setButtonCount(1);
+    dialog->setButtonCaption(0, QStringLiteral("Aceptar"));
+    dialog->setText(text);
+    dialog->execute();
+}
+
+bool TformRegistro::dataValid() const
+{
+    // Texts as they stand: blanks count as content; the second surname may
+    // be empty.
+    return !m_edtNombre->text().isEmpty() && !m_edtApellido1->text().isEmpty() &&
+           !m_edtEmail->text().isEmpty() && m_edtEmail->text().contains(QLatin1Char('@')) &&
+           !m_cmbEspecialidad->currentText().isEmpty() && !m_cmbProvincia->currentText().isEmpty();
+}
+
+void TformRegistro::btnContinuarClick()
+{
+    guarded([this] { doContinue(); });
+}
+
+void TformRegistro::doContinue()
+{
+    if (!SignatureDrawn()) {
+        showMessage(kMissingSignature);
+        return;
+    }
+    if (!dataValid()) {
+        showMessage(kMissingData);
+        return;
+    }
+
+    CurrentPhysician.nombre = m_edtNombre->text();
+    CurrentPhysician.apellido1 = m_edtApellido1->text();
+    CurrentPhysician.apellido2 = m_edtApellido2->text();
+    CurrentPhysician.email = m_edtEmail->text();
+    CurrentPhysician.nEspecialidad = m_cmbEspecialidad->currentIndex();
+    CurrentPhysician.especialidad = m_cmbEspecialidad->currentText();
+    CurrentPhysician.nProvincia = m_cmbProvincia->currentIndex();
+    CurrentPhysician.provincia = m_cmbProvincia->currentText();
+    CurrentPhysician.firma = EncodeSignature(m_imgFirma->bitmap());
+
+    if (!dmDatos)
+        throw CorvanaError(QStringLiteral("No hay base de datos donde guardar el registro."));
+    dmDatos->SaveUser(m_pickedRecNo, CurrentPhysician);
+    PhysicianRegistered = true;
+    qCInfo(lcScreens) << "physician registered; picked row" << m_pickedRecNo;
+
+    if (RegistrationCancelled) {
+        // Registration was asked for on the way to sending.
+        RegistrationCancelled = false;
+        Engine->GoTo(QStringLiteral("ENVIO"), 100);
+    } else {
+        // CurrentMenu is kept: the menu shows the section being entered.
+        Engine->GoTo(QStringLiteral("MENU"), 100);
+    }
+}
+
+void TformRegistro::btnMenuClick()
+{
+    guarded([] {
+        RegistrationCancelled = false;
+        CurrentMenu = QStringLiteral("MENU");
+        Engine->GoTo(QStringLiteral("Menu"), 10);
+    });
+}
+
+void TformRegistro::edtNombreDblClick()
+{
+    guarded([this] { doPick(); });
+}
+
+void TformRegistro::doPick()
+{
+    m_pickedRecNo = PickUser(window());
+    if (m_pickedRecNo <= 0)
+        return;
+    const SqlDataSet& users = *dmDatos->dbUsuarios();
+    m_edtNombre->setText(textOf(users, QStringLiteral("Nombre")));
+    m_edtApellido1->setText(textOf(users, QStringLiteral("Apellido1")));
+    m_edtApellido2->setText(textOf(users, QStringLiteral("Apellido2")));
+    m_edtEmail->setText(textOf(users, QStringLiteral("email")));
+    m_cmbEspecialidad->setCurrentIndex(
+        FindChoice(m_cmbEspecialidad->entries(), textOf(users, QStringLiteral("especialidad"))));
+    m_cmbProvincia->setCurrentIndex(
+        FindChoice(m_cmbProvincia->entries(), textOf(users, QStringLiteral("Provincia"))));
+    LoadSignature();
+}
+
+void TformRegistro::LoadSignature()
+{
+    const SqlDataSet& users = *dmDatos->dbUsuarios();
+    if (users.isNull(QStringLiteral("Firma")))
+        return;
+    // A column without a picture shows the codec's error; the area stays.
+    m_imgFirma->setPicture(DecodeSignature(users.value(QStringLiteral("Firma")).toByteArray()));
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+
+class DataSetModel;
+class MessageDialog;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// The manager dialog of pending requests: the registered physicians, the
+// orders and signature of the selected one, and one button that mails every
+// pending order of every physician and marks them sent.
+class TdlgGestorPedidos final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TdlgGestorPedidos(QWidget* owner);
+    ~TdlgGestorPedidos() override;
+
+    QTableView* suiDBGrid1() const { return m_suiDBGrid1; }
+    QTableView* suiDBGrid2() const { return m_suiDBGrid2; }
+    QLabel* imgFIrma() const { return m_imgFIrma; }
+    QPushButton* suiButton1() const { return m_suiButton1; }
+    QFrame* pnlProcesando() const { return m_pnlProcesando; }
+    QLabel* lblProgreso() const { return m_lblProgreso; }
+    bool processing() const { return m_processing; }
+
+    // The longest wait for one server reply while sending (60 s unless set).
+    void setResponseTimeout(int milliseconds) { m_responseTimeoutMs = milliseconds; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void dbIDChange();
+    void suiButton1Click();
+    void ProcessPendingRequests();
+    void setBusy(bool busy);
+    MessageDialog* messageDialog();
+
+    DataSetModel* m_usuariosModel = nullptr;
+    DataSetModel* m_pedidosModel = nullptr;
+    QTableView* m_suiDBGrid1 = nullptr;
+    QTableView* m_suiDBGrid2 = nullptr;
+    QLabel* m_imgFIrma = nullptr;
+    QPushButton* m_suiButton1 = nullptr;
+    QFrame* m_pnlProcesando = nullptr;
+    QLabel* m_lblProgreso = nullptr;
+    MessageDialog* m_ownMessageDialog = nullptr;
+    bool m_processing = false;
+    int m_responseTimeoutMs = 60000;
+};

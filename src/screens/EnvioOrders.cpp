@@ -1,0 +1,51 @@
+#include "screens/EnvioOrders.h"
+
+#include "data/DmDatos.h"
+#include "platform/Logging.h"
+#include "platform/SqlDataSet.h"
+#include "shell/GlimUtils.h"
+
+QString StripTags(const QString& text)
+{
+    QString result = text;
+    for (;;) {
+        const qsizetype open = result.indexOf(QLatin1Char('<'));
+        if (open < 0)
+            break;
+        const qsizetype close = result.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0)
+            break;
+        result.remove(open, close - open + 1);
+    }
+    return result;
+}
+
+QString OrderText(const QString& line)
+{
+    return TrimControls(StripTags(line));
+}
+
+bool StoreOrders(TdmDatos& data, const QString& email, const QStringList& orders)
+{
+    SqlDataSet* users = data.dbUsuarios();
+    if (!users->locate(QStringLiteral("email"), email)) {
+        qCInfo(lcScreens) << "no physician has the e-mail" << email;
+        return false;
+    }
+    const QVariant id = users->value(QStringLiteral("IdUsuario"));
+    SqlDataSet* table = data.dbPedidos();
+    for (const QString& order : orders) {
+        table->append();
+        try {
+            table->setValue(QStringLiteral("IdUsuario"), id);
+            table->setValue(QStringLiteral("Pedido"), order);
+            table->post();
+        } catch (...) {
+            // The row must not be posted later by a move of the data set.
+            table->cancel();
+            throw;
+        }
+    }
+    qCInfo(lcScreens) << "stored" << orders.size() << "orders for user" << id.toInt();
+    return true;
+}

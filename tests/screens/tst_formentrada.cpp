@@ -1,0 +1,382 @@
+#include "controls/GlimButton.h"
+#include "engine/LumoraEngine.h"
+#include "platform/EffectsPanel.h"
+#include "platform/ErrorBox.h"
+#include "platform/FormContainer.h"
+#include "platform/MediaPlayer.h"
+#include "platform/MessageBoxes.h"
+#include "platform/MoviePlayer.h"
+#include "platform/WebEngine.h"
+#include "screens/EntradaVideoPanel.h"
+#include "screens/FormEntrada.h"
+#include "screens/FormMenu.h"
+#include "shell/Globals.h"
+#include "shell/Principal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+// %1: the intro's colour; %2: the attributes of its media element.
+const char* kSettings =
+    "<p><general><Version>1</Version><Nombre Completo=\"Verolax\" Corto=\"Verolax\"/>"
+    "<requerimientos><ordenador RAM=\"1\"/><pantalla ancho=\"320\" alto=\"240\" profundidad=\"1\"/>"
+    "</requerimientos><drivers><flash version=\"0\"/></drivers><musica activar=\"no\"/></general>"
+    "<interfaz><inicializar><ventana ancho=\"640\" alto=\"480\"/>"
+    "<fondo color=\"$102030\" transicion=\"ALFA\" TransicionTiempo=\"0\"/><siguiente "
+    "ID=\"ENTRADA\"/>"
+    "</inicializar>"
+    "<entrada><fondo color=\"%1\" transicion=\"ALFA\" TransicionTiempo=\"0\"/>"
+    "<boton_saltar x=\"500\" y=\"420\" ancho=\"110\" alto=\"36\" Estado=\"Normal\"/>"
+    "<media %2/><siguiente ID=\"MENU\"/></entrada>"
+    // After the menu would come another screen: a skip must never reach it.
+    "<menu><fondo color=\"$00FF00\" transicion=\"ALFA\" TransicionTiempo=\"0\"/>"
+    "<siguiente ID=\"ENVIO\"/></menu>"
+    "<envio><fondo color=\"$FF0000\"/></envio>"
+    "</interfaz></p>";
+
+const char* kVideo =
+    "tipo=\"video\" x=\"0\" y=\"0\" ancho=\"320\" alto=\"240\" archivo=\"intro.webm\"";
+
+QString movieMedia(const QString& file, const QString& extra = {})
+{
+    return QStringLiteral(
+               "tipo=\"Flash\" x=\"0\" y=\"0\" ancho=\"400\" alto=\"300\" archivo=\"%1\" %2")
+        .arg(file, extra);
+}
+
+} // namespace
+
+class TestFormEntrada final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void videoEndLeadsToTheNextScreen_data();
+    void videoEndLeadsToTheNextScreen();
+    void skipWhileTheVideoPlays_data();
+    void skipWhileTheVideoPlays();
+    void pausedCountsAsEnded();
+    void playsAgainAfterTheMenu();
+    void nothingToPlay_data();
+    void nothingToPlay();
+    void colourThatIsNotANumber();
+    void skipOnAMovie_data();
+    void skipOnAMovie();
+    void movieMovesOnByItself();
+    void soundBesideTheMovie();
+
+private:
+    void writeSettings(const QString& media, const QString& colour = QStringLiteral("$0000FF"));
+    void copyInto(const QString& source, const QString& target);
+    // Starts the program on the folder and waits until the intro has started.
+    TformEntrada* start();
+    // Waits until the intro has been replaced by the menu.
+    bool reachedTheMenu();
+    TformEntrada* intro() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<T_principal> m_window;
+    QStringList m_errors;
+};
+
+void TestFormEntrada::init()
+{
+    m_errors.clear();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("DAT/interfaz/entrada/media"))));
+    MessageBoxes::setAnswerHook([this](MessageBoxes::Kind, const QString& text) {
+        m_errors.append(text);
+        return true;
+    });
+    MessageBoxes::setTerminateHook([] {});
+    ErrorBox::setHook([this](const QString& text) { m_errors.append(text); });
+    copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/short.webm"),
+             QStringLiteral("DAT/interfaz/entrada/intro.webm"));
+    copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/entrada/still.html"),
+             QStringLiteral("DAT/interfaz/entrada/still.html"));
+    copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/entrada/next.html"),
+             QStringLiteral("DAT/interfaz/entrada/next.html"));
+}
+
+void TestFormEntrada::cleanup()
+{
+    m_window.reset();
+    m_dir.reset();
+    MessageBoxes::setAnswerHook({});
+    MessageBoxes::setTerminateHook({});
+    ErrorBox::setHook({});
+}
+
+void TestFormEntrada::copyInto(const QString& source, const QString& target)
+{
+    QVERIFY(QFile::copy(source, m_dir->filePath(target)));
+}
+
+void TestFormEntrada::writeSettings(const QString& media, const QString& colour)
+{
+    QFile file(m_dir->filePath(QStringLiteral("DAT/SETTINGS.XML")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QString::fromLatin1(kSettings).arg(colour, media).toUtf8());
+}
+
+TformEntrada* TestFormEntrada::intro() const
+{
+    return qobject_cast<TformEntrada*>(m_window->contenedor()->currentForm());
+}
+
+TformEntrada* TestFormEntrada::start()
+{
+    m_window = std::make_unique<T_principal>(m_dir->path());
+    if (!m_window->started())
+        return nullptr;
+    QSignalSpy shown(m_window->contenedor(), &FormContainer::formShown);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    // The intro has started once its transition has ended.
+    if (shown.isEmpty() && !shown.wait(10000))
+        return nullptr;
+    return intro();
+}
+
+bool TestFormEntrada::reachedTheMenu()
+{
+    if (!QTest::qWaitFor(
+            [this] { return qobject_cast<TformMenu*>(m_window->contenedor()->currentForm()); },
+            10000))
+        return false;
+    // One screen change only, and the menu's own next screen never follows.
+    return Engine->ScreenHistory() == QStringList{QStringLiteral("ENTRADA")} &&
+           Engine->CurrentScreen() == QLatin1String("MENU") && !Engine->GoTimer().isActive();
+}
+
+void TestFormEntrada::videoEndLeadsToTheNextScreen_data()
+{
+    QTest::addColumn<QString>("media");
+    QTest::newRow("video") << QString::fromLatin1(kVideo);
+    QTest::newRow("mixed case") << QString::fromLatin1(kVideo).replace("\"video\"", "\"ViDeO\"");
+    QTest::newRow("no tipo") << QString::fromLatin1(kVideo).remove("tipo=\"video\"");
+}
+
+void TestFormEntrada::videoEndLeadsToTheNextScreen()
+{
+    QFETCH(QString, media);
+    writeSettings(media);
+    TformEntrada* form = start();
+    QVERIFY(form);
+    QVERIFY(form->media()->isOpen());
+    QVERIFY(form->pnlVideo()->isVisible());
+    QCOMPARE(form->pnlVideo()->geometry(), QRect(0, 0, 320, 240));
+    QCOMPARE(form->pnlVideo()->color(), QColor(0, 0, 255));
+    QVERIFY(form->tiempo().isActive());
+    QCOMPARE(form->tiempo().interval(), 150);
+    QVERIFY(!form->flash());
+    QVERIFY(form->BTNsALTAR()->isVisible());
+    // The frames are painted on the panel, under the skip button.
+    QTRY_VERIFY(form->pnlVideo()->hasFrame());
+    QCOMPARE(form->fondo()->childAt(form->BTNsALTAR()->geometry().center()), form->BTNsALTAR());
+    QVERIFY(reachedTheMenu());
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+}
+
+void TestFormEntrada::skipWhileTheVideoPlays_data()
+{
+    QTest::addColumn<bool>("onTheVideo");
+    QTest::newRow("skip button") << false;
+    QTest::newRow("click on the video") << true;
+}
+
+void TestFormEntrada::skipWhileTheVideoPlays()
+{
+    QFETCH(bool, onTheVideo);
+    writeSettings(QString::fromLatin1(kVideo));
+    TformEntrada* form = start();
+    QVERIFY(form);
+    QCOMPARE(form->media()->mode(), MediaMode::Playing);
+    if (onTheVideo) {
+        // Through the window, as the pointer's clicks come.
+        const QPoint at = form->pnlVideo()->mapTo(m_window.get(), QPoint(160, 120));
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, at);
+    } else {
+        QTest::mouseClick(form->BTNsALTAR(), Qt::LeftButton, {}, QPoint(10, 10));
+    }
+    QCOMPARE(form->media()->mode(), MediaMode::Stopped);
+    QVERIFY(!form->tiempo().isActive());
+    QVERIFY(Engine->GoTimer().isActive());
+    QCOMPARE(Engine->GoTimer().interval(), 10);
+    // A second click schedules no second screen change.
+    form->BTNsALTARClick();
+    QVERIFY(reachedTheMenu());
+}
+
+void TestFormEntrada::pausedCountsAsEnded()
+{
+    writeSettings(QString::fromLatin1(kVideo));
+    TformEntrada* form = start();
+    QVERIFY(form);
+    form->media()->pause();
+    // Paused well before its end: only the pause can end the intro.
+    QCOMPARE(form->media()->mode(), MediaMode::Paused);
+    QVERIFY(form->media()->position() < form->media()->duration() - 300);
+    QVERIFY(reachedTheMenu());
+}
+
+void TestFormEntrada::playsAgainAfterTheMenu()
+{
+    writeSettings(QString::fromLatin1(kVideo));
+    TformEntrada* form = start();
+    QVERIFY(form);
+    form->BTNsALTARClick();
+    QVERIFY(reachedTheMenu());
+    QSignalSpy shown(m_window->contenedor(), &FormContainer::formShown);
+    Engine->GoTo(QStringLiteral("ENTRADA"), 10);
+    QVERIFY(shown.wait(10000));
+    QVERIFY(intro());
+    QCOMPARE(intro()->media()->mode(), MediaMode::Playing);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TformMenu*>(m_window->contenedor()->currentForm()),
+                             10000);
+}
+
+void TestFormEntrada::nothingToPlay_data()
+{
+    QTest::addColumn<QString>("media");
+    QTest::newRow("unknown tipo") << QString::fromLatin1(kVideo).replace("\"video\"",
+                                                                         "\"diapositivas\"");
+    QTest::newRow("missing video")
+        << QString::fromLatin1(kVideo).replace("intro.webm", "falta.webm");
+}
+
+void TestFormEntrada::nothingToPlay()
+{
+    QFETCH(QString, media);
+    writeSettings(media);
+    TformEntrada* form = start();
+    QVERIFY(form);
+    // Only the background and the skip button show; nothing runs.
+    QVERIFY(!form->media()->isOpen());
+    QVERIFY(form->media()->fileName().isEmpty());
+    QVERIFY(!form->pnlVideo()->isVisible());
+    QVERIFY(!form->flash());
+    QVERIFY(!form->tiempo().isActive());
+    QVERIFY(!Engine->GoTimer().isActive());
+    QVERIFY(form->BTNsALTAR()->isVisible());
+    QTest::mouseClick(form->BTNsALTAR(), Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(reachedTheMenu());
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestFormEntrada::colourThatIsNotANumber()
+{
+    writeSettings(QString::fromLatin1(kVideo), QStringLiteral("azul"));
+    TformEntrada* form = start();
+    QVERIFY(form);
+    QCOMPARE(m_errors, QStringList{QStringLiteral("'azul' no es un valor entero válido")});
+    // Shown unprepared: no skin, no media.
+    QVERIFY(!form->BTNsALTAR()->isVisible());
+    QVERIFY(!form->media()->isOpen());
+    QVERIFY(form->media()->fileName().isEmpty());
+    QVERIFY(!form->tiempo().isActive());
+}
+
+void TestFormEntrada::skipOnAMovie_data()
+{
+    QTest::addColumn<bool>("onTheMovie");
+    QTest::newRow("skip button") << false;
+    QTest::newRow("click on the movie") << true;
+}
+
+void TestFormEntrada::skipOnAMovie()
+{
+    QFETCH(bool, onTheMovie);
+    writeSettings(movieMedia(QStringLiteral("still.html")));
+    TformEntrada* form = start();
+    QVERIFY(form);
+    MoviePlayer* flash = form->flash();
+    QVERIFY(flash);
+    QSignalSpy commands(flash, &MoviePlayer::fsCommand);
+    QVERIFY(commands.wait(10000));
+    QCOMPARE(commands.first().first().toString(), QStringLiteral("LISTO"));
+    QVERIFY(flash->isPlaying());
+    QVERIFY(flash->isVisible());
+    QCOMPARE(flash->geometry(), QRect(0, 0, 400, 300));
+    QVERIFY(!flash->isContextMenuEnabled());
+    QVERIFY(!form->pnlVideo()->isVisible());
+    QVERIFY(!form->tiempo().isActive());
+
+    if (onTheMovie) {
+        QWidget* surface = flash->findChild<QWebEngineView*>()->focusProxy();
+        QVERIFY(surface);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(200, 150));
+        QTRY_VERIFY(!flash->isPlaying());
+    } else {
+        QTest::mouseClick(form->BTNsALTAR(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!flash->isPlaying());
+    }
+    QVERIFY(reachedTheMenu());
+}
+
+void TestFormEntrada::movieMovesOnByItself()
+{
+    writeSettings(movieMedia(QStringLiteral("next.html")));
+    m_window = std::make_unique<T_principal>(m_dir->path());
+    QVERIFY(m_window->started());
+    QSignalSpy shown(m_window->contenedor(), &FormContainer::formShown);
+    m_window->show();
+    QVERIFY(shown.wait(10000));
+    TformEntrada* form = intro();
+    QVERIFY(form && form->flash());
+    // The command reaches the screen before this spy: the change is then scheduled.
+    QSignalSpy commands(form->flash(), &MoviePlayer::fsCommand);
+    QVERIFY(commands.wait(10000));
+    QCOMPARE(commands.first(),
+             (QList<QVariant>{QStringLiteral("PANTALLA"), QStringLiteral("MENU")}));
+    QVERIFY(Engine->GoTimer().isActive());
+    QCOMPARE(Engine->GoTimer().interval(), 100);
+    QVERIFY(reachedTheMenu());
+}
+
+void TestFormEntrada::soundBesideTheMovie()
+{
+    copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/short.webm"),
+             QStringLiteral("DAT/interfaz/entrada/media/sonido.webm"));
+    writeSettings(
+        movieMedia(QStringLiteral("still.html"), QStringLiteral("audio=\"sonido.webm\"")));
+    TformEntrada* form = start();
+    QVERIFY(form);
+    QVERIFY(form->flash()->isPlaying());
+    QVERIFY(form->media()->isOpen());
+    // The sound's end does not end the intro: only the movie or the visitor do.
+    QVERIFY(!form->tiempo().isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(form->media()->mode(), MediaMode::Stopped, 10000);
+    QVERIFY(!Engine->GoTimer().isActive());
+    QVERIFY(intro() == form);
+
+    const QPointer<MediaPlayer> sound = form->media();
+    form->BTNsALTARClick();
+    QVERIFY(reachedTheMenu());
+    QVERIFY(!sound);
+}
+
+int main(int argc, char** argv)
+{
+    WebEngine::prepareProcess();
+    QApplication app(argc, argv);
+    WebEngine::warmUp();
+    TestFormEntrada test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_formentrada.moc"

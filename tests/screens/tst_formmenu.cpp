@@ -1,0 +1,459 @@
+#include "tst_formmenu_fixture.h"
+
+#include "platform/EffectsPanel.h"
+#include "platform/MoviePlayer.h"
+#include "platform/WebEngine.h"
+#include "screens/FormMenu.h"
+#include "screens/MenuFolders.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+using namespace menutest;
+
+namespace {
+
+// Writes its arguments, one a line, to args.txt beside it.
+const QByteArray kRecorder = R"(#!/bin/sh
+out="$(dirname "$0")/args.txt"
+: > "$out.tmp"
+for a in "$@"; do printf '%s\n' "$a" >> "$out.tmp"; done
+mv "$out.tmp" "$out"
+)";
+
+} // namespace
+
+class TestFormMenu final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void prepares_data();
+    void prepares();
+    void colourThatIsNotANumber();
+    void commands_data();
+    void commands();
+    void sectionWithoutCatalogue();
+    void openSectionDocument_data();
+    void openSectionDocument();
+    void liesInside_data();
+    void liesInside();
+    void controlsOpenTheDispatcher();
+    void screenFreedWhileTheDispatcherRuns();
+
+private:
+    // A prepared menu screen, as the transition that brings it in leaves it.
+    std::unique_ptr<TformMenu> showMenu();
+    QStringList recorded() const;
+
+    QTemporaryDir m_xdg;
+    Fixture m_fixture;
+};
+
+void TestFormMenu::initTestCase()
+{
+    // A desktop of our own whose PDF viewer records what it was asked to open.
+    QVERIFY(m_xdg.isValid());
+    const QString data = m_xdg.filePath(QStringLiteral("data"));
+    const QString config = m_xdg.filePath(QStringLiteral("config"));
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    qputenv("XDG_CONFIG_DIRS", m_xdg.filePath(QStringLiteral("etc")).toUtf8());
+    qputenv("XDG_DATA_DIRS", "/usr/share");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    const QString recorder = m_xdg.filePath(QStringLiteral("visor/record.sh"));
+    writeFile(recorder, kRecorder, true);
+    writeFile(config + QStringLiteral("/mimeapps.list"),
+              "[Default Applications]\napplication/pdf=corvana-pdf.desktop\n");
+    writeFile(data + QStringLiteral("/applications/corvana-pdf.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Visor PDF\nExec=\"" + recorder.toUtf8() +
+                  "\" --visor %f\n");
+}
+
+void TestFormMenu::init()
+{
+    m_fixture.setUp();
+    QFile::remove(m_xdg.filePath(QStringLiteral("visor/args.txt")));
+    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/XML/REFERENCIAS.XML")),
+              catalogue(4));
+}
+
+void TestFormMenu::cleanup()
+{
+    m_fixture.tearDown();
+}
+
+std::unique_ptr<TformMenu> TestFormMenu::showMenu()
+{
+    auto form = std::make_unique<TformMenu>();
+    Engine->DoBeforeTransition();
+    Engine->DoAfterTransition();
+    return form;
+}
+
+QStringList TestFormMenu::recorded() const
+{
+    QFile file(m_xdg.filePath(QStringLiteral("visor/args.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<not run>")};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestFormMenu::prepares_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("movie");
+    QTest::newRow("main menu") << "MENU"
+                               << "DAT/Interfaz/MENU/menu.html";
+    QTest::newRow("main menu from the sending screen") << "menu"
+                                                       << "DAT/Interfaz/menu/menu.html";
+    QTest::newRow("section") << "OPCION2"
+                             << "DAT/Interfaz/OPCION2/seccion.html";
+    // No movie element: the folder alone, and the movie area stays empty.
+    QTest::newRow("section without movie") << "OPCION7"
+                                           << "DAT/Interfaz/OPCION7/";
+}
+
+void TestFormMenu::prepares()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, movie);
+    CurrentMenu = menu;
+    const auto form = showMenu();
+    QCOMPARE(form->fondo()->geometry(), QRect(0, 0, 1024, 768));
+    QCOMPARE(form->fondo()->color(), QColor(0, 0xFF, 0));
+    QCOMPARE(CurrentMenuFolder, m_fixture.program(QStringLiteral("DAT/Interfaz/") + menu + "/"));
+    QCOMPARE(form->flashMenu()->movie(), m_fixture.program(movie));
+    QCOMPARE(form->flashMenu()->parentWidget(), form->fondo());
+    QCOMPARE(form->flashMenu()->geometry(), QRect(12, 34, 1000, 700));
+    QVERIFY(!form->flashMenu()->isContextMenuEnabled());
+    QVERIFY(m_fixture.errors.isEmpty());
+}
+
+void TestFormMenu::colourThatIsNotANumber()
+{
+    m_fixture.tearDown();
+    m_fixture.setUp(QStringLiteral("rojo"));
+    CurrentMenu = QStringLiteral("MENU");
+    const auto form = std::make_unique<TformMenu>();
+    QCOMPARE(m_fixture.errors, QStringList{QStringLiteral("'rojo' no es un valor entero válido")});
+    // Shown unprepared: nothing was registered for the transition.
+    QVERIFY(!Engine->OnBeforeTransition);
+    QVERIFY(!Engine->OnAfterTransition);
+    QVERIFY(form->flashMenu()->movie().isEmpty());
+    QVERIFY(CurrentMenuFolder.isEmpty());
+}
+
+void TestFormMenu::commands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<bool>("cancelled"); // RegistrationCancelled before
+    QTest::addColumn<QString>("chosen"); // references chosen before, in OPCION1
+    QTest::addColumn<QString>("screen"); // scheduled screen, empty: none
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<QString>("menu"); // CurrentMenu after
+    QTest::addColumn<bool>("cancelledAfter");
+    QTest::addColumn<bool>("registeredAfter");
+    QTest::addColumn<QStringList>("pedido");
+
+    const QString s1 = QStringLiteral("OPCION1");
+    const QStringList none;
+    const QStringList oneThree{"1", "3"};
+    // Back to the main menu.
+    QTest::newRow("IRA MENU, nothing chosen") << "IRA"
+                                              << "MENU" << true << ""
+                                              << "Menu" << 10 << "MENU" << false << true << none;
+    QTest::newRow("IRA menu in lower case") << "IRA"
+                                            << "menu" << true << ""
+                                            << "Menu" << 10 << "MENU" << false << true << none;
+    QTest::newRow("IRA MENU with references chosen")
+        << "IRA"
+        << "MENU" << true << "3,1"
+        << "Envio" << 10 << s1 << true << true << oneThree;
+    // Entering a section: catalogue loaded, choice emptied.
+    QTest::newRow("IRA 2, registration first")
+        << "IRA"
+        << "2" << false << "3,1"
+        << "Registro" << 10 << "OPCION2" << false << true << none;
+    QTest::newRow("IRA 2, registration postponed")
+        << "IRA"
+        << "2" << true << "3,1"
+        << "Menu" << 10 << "OPCION2" << true << true << none;
+    QTest::newRow("ira in lower case") << "ira"
+                                       << "2" << true << ""
+                                       << "Menu" << 10 << "OPCION2" << true << true << none;
+    // Postponing registration.
+    QTest::newRow("CANCELARREGISTRO TRUE") << "CANCELARREGISTRO"
+                                           << "TRUE" << false << ""
+                                           << "" << 0 << s1 << true << false << none;
+    QTest::newRow("CANCELARREGISTRO true") << "CANCELARREGISTRO"
+                                           << "true" << false << ""
+                                           << "" << 0 << s1 << true << false << none;
+    QTest::newRow("CANCELARREGISTRO other text") << "CANCELARREGISTRO"
+                                                 << "sí" << true << ""
+                                                 << "" << 0 << s1 << false << false << none;
+    QTest::newRow("CANCELARREGISTRO empty") << "CANCELARREGISTRO"
+                                            << "" << true << ""
+                                            << "" << 0 << s1 << false << false << none;
+    QTest::newRow("cancelarRegistro mixed case") << "cancelarRegistro"
+                                                 << "True" << false << ""
+                                                 << "" << 0 << s1 << true << false << none;
+    // Asking for references.
+    QTest::newRow("ONPEDIRMASINFO") << "ONPEDIRMASINFO"
+                                    << "3, 1,3" << false << ""
+                                    << "" << 0 << s1 << false << true << oneThree;
+    QTest::newRow("ONPEDIRMASINFO adds to the choice")
+        << "onPedirMasInfo"
+        << "4" << false << "3,1"
+        << "" << 0 << s1 << false << true << QStringList{"1", "3", "4"};
+    QTest::newRow("ONPEDIRMASINFO undefined adds nothing")
+        << "ONPEDIRMASINFO"
+        << "undefined" << false << "3"
+        << "" << 0 << s1 << false << true << QStringList{"3"};
+    QTest::newRow("ONPEDIRMASINFO Undefined is a text")
+        << "ONPEDIRMASINFO"
+        << "Undefined" << false << ""
+        << "" << 0 << s1 << false << true << QStringList{"", "Undefined"};
+    // Other screens.
+    QTest::newRow("ONENVIARREFERENCIAS") << "ONENVIARREFERENCIAS"
+                                         << "" << false << ""
+                                         << "Envio" << 10 << s1 << false << true << none;
+    QTest::newRow("ONQUIT") << "ONQUIT"
+                            << "" << false << ""
+                            << "SALIR" << 100 << s1 << false << true << none;
+    QTest::newRow("onquit") << "onquit"
+                            << "x" << false << ""
+                            << "SALIR" << 100 << s1 << false << true << none;
+    // The engine's link commands come first.
+    QTest::newRow("PANTALLA") << "PANTALLA"
+                              << "Registro,más" << true << ""
+                              << "Registro" << 100 << s1 << true << true << none;
+    // Anything else changes nothing.
+    QTest::newRow("unknown") << "IRAMENU"
+                             << "2" << true << "1"
+                             << "" << 0 << s1 << true << true << QStringList{"1"};
+    QTest::newRow("empty") << ""
+                           << "" << false << "1"
+                           << "" << 0 << s1 << false << true << QStringList{"1"};
+}
+
+void TestFormMenu::commands()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, args);
+    QFETCH(bool, cancelled);
+    QFETCH(QString, chosen);
+    QFETCH(QString, screen);
+    QFETCH(int, delay);
+    QFETCH(QString, menu);
+    QFETCH(bool, cancelledAfter);
+    QFETCH(bool, registeredAfter);
+    QFETCH(QStringList, pedido);
+
+    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION1/XML/REFERENCIAS.XML")),
+              catalogue(3));
+    CurrentMenu = QStringLiteral("OPCION1");
+    const auto form = showMenu();
+    CurrentRequest->LoadCatalogue(CurrentMenuFolder + QStringLiteral("XML/REFERENCIAS.XML"));
+    CurrentRequest->AddReferences(chosen);
+    RegistrationCancelled = cancelled;
+    PhysicianRegistered = true;
+
+    emit form->flashMenu()->fsCommand(command, args);
+
+    QVERIFY2(m_fixture.errors.isEmpty(), qPrintable(m_fixture.errors.join('\n')));
+    QCOMPARE(Engine->GoTimer().isActive(), !screen.isEmpty());
+    QCOMPARE(Engine->CurrentScreen(), screen);
+    if (!screen.isEmpty())
+        QCOMPARE(Engine->GoTimer().interval(), delay);
+    QCOMPARE(CurrentMenu, menu);
+    // Only entering a section changes the folder; the main menu's is set when it is prepared.
+    const QString folder = menu == QLatin1String("OPCION2") ? menu : QStringLiteral("OPCION1");
+    QCOMPARE(CurrentMenuFolder, m_fixture.program(QStringLiteral("DAT/Interfaz/") + folder + "/"));
+    QCOMPARE(RegistrationCancelled, cancelledAfter);
+    QCOMPARE(PhysicianRegistered, registeredAfter);
+    QCOMPARE(CurrentRequest->pedido(), pedido);
+    // Entering section 2 loaded its catalogue.
+    QList<TReferenceLine> lines;
+    CurrentRequest->ListReferences(lines);
+    QCOMPARE(lines.size(), menu == QLatin1String("OPCION2") ? 4 : 3);
+}
+
+void TestFormMenu::sectionWithoutCatalogue()
+{
+    CurrentMenu = QStringLiteral("MENU");
+    const auto form = showMenu();
+    CurrentRequest->AddReferences(QStringLiteral("1,2"));
+    emit form->flashMenu()->fsCommand(QStringLiteral("IRA"), QStringLiteral("5"));
+    // The reader's error is shown; the section is current but nothing is shown.
+    QCOMPARE(m_fixture.errors.size(), 1);
+    QCOMPARE(CurrentMenu, QStringLiteral("OPCION5"));
+    QCOMPARE(CurrentRequest->pedido(), (QStringList{"1", "2"}));
+    QVERIFY(!Engine->GoTimer().isActive());
+}
+
+void TestFormMenu::openSectionDocument_data()
+{
+    QTest::addColumn<QString>("section"); // CurrentMenu of the screen
+    QTest::addColumn<QString>("folder");  // CurrentMenuFolder at the command, empty: as prepared
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("opened"); // relative to the temporary folder, empty: nothing
+    QTest::newRow("section document") << "OPCION2"
+                                      << ""
+                                      << "guia.pdf"
+                                      << "programa/DAT/Interfaz/OPCION2/PDF/guia.pdf";
+    QTest::newRow("Windows name in another case")
+        << "opcion2"
+        << ""
+        << "SUB\\Anexo.PDF"
+        << "programa/DAT/Interfaz/OPCION2/PDF/sub/anexo.pdf";
+    QTest::newRow("main menu document") << "MENU"
+                                        << ""
+                                        << "0.pdf"
+                                        << "programa/DAT/Interfaz/MENU/PDF/0.pdf";
+    QTest::newRow("climbs out of the folder") << "OPCION2"
+                                              << ""
+                                              << "../x.pdf"
+                                              << "";
+    QTest::newRow("climbs out of the program") << "OPCION2"
+                                               << ""
+                                               << "../../../../../fuera/x.pdf"
+                                               << "";
+    QTest::newRow("absolute") << "OPCION2"
+                              << ""
+                              << "/etc/x.pdf"
+                              << "";
+    QTest::newRow("section outside the program") << "OPCION2"
+                                                 << "DAT/Interfaz/OPCION/../../../../fuera/"
+                                                 << "x.pdf"
+                                                 << "";
+    QTest::newRow("section linked outside the program") << "OPCION2"
+                                                        << "DAT/Interfaz/OPCION9/"
+                                                        << "x.pdf"
+                                                        << "";
+}
+
+void TestFormMenu::openSectionDocument()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, opened);
+    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/PDF/guia.pdf")), "%PDF-1.4\n");
+    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/PDF/sub/anexo.pdf")),
+              "%PDF-1.4\n");
+    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/x.pdf")), "%PDF-1.4\n");
+    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/MENU/PDF/0.pdf")), "%PDF-1.4\n");
+    writeFile(m_fixture.outside(QStringLiteral("fuera/PDF/x.pdf")), "%PDF-1.4\n");
+    writeFile(m_fixture.outside(QStringLiteral("fuera/x.pdf")), "%PDF-1.4\n");
+    QDir().mkpath(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION")));
+    QVERIFY(QFile::link(m_fixture.outside(QStringLiteral("fuera")),
+                        m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION9"))));
+
+    CurrentMenu = section;
+    const auto form = showMenu();
+    if (!folder.isEmpty())
+        CurrentMenuFolder = m_fixture.program(folder);
+    emit form->flashMenu()->fsCommand(QStringLiteral("abrirFichero"), name);
+    // The viewer is waited for, so whatever was opened is recorded by now.
+    const QStringList expected = opened.isEmpty()
+                                     ? QStringList{QStringLiteral("<not run>")}
+                                     : QStringList{"--visor", m_fixture.outside(opened)};
+    QCOMPARE(recorded(), expected);
+    QVERIFY(!Engine->GoTimer().isActive());
+}
+
+void TestFormMenu::liesInside_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("below") << "/a/b/"
+                           << "/a/b/c/PDF" << true;
+    QTest::newRow("itself") << "/a/b/"
+                            << "/a/b" << true;
+    QTest::newRow("Windows way") << "/a/b/"
+                                 << "/a/b/DAT\\Interfaz\\MENU\\PDF" << true;
+    QTest::newRow("dots that stay") << "/a/b/"
+                                    << "/a/b/c/../d" << true;
+    QTest::newRow("dots that leave") << "/a/b/"
+                                     << "/a/b/c/../../d" << false;
+    QTest::newRow("same prefix") << "/a/b/"
+                                 << "/a/bc/d" << false;
+    QTest::newRow("relative") << "/a/b/"
+                              << "PDF" << false;
+    QTest::newRow("no folder") << ""
+                               << "/a/b" << false;
+}
+
+void TestFormMenu::liesInside()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QFETCH(bool, inside);
+    QCOMPARE(LiesInside(folder, path), inside);
+}
+
+void TestFormMenu::controlsOpenTheDispatcher()
+{
+    CurrentMenu = QStringLiteral("MENU");
+    const auto form = showMenu();
+    QString shown;
+    QWidget* owner = nullptr;
+    bool modal = false;
+    QTimer close;
+    close.setInterval(5);
+    connect(&close, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        close.stop();
+        shown = QString::fromLatin1(dialog->metaObject()->className());
+        owner = dialog->parentWidget();
+        modal = dialog->isModal();
+        dialog->reject();
+    });
+    close.start();
+    emit form->flashMenu()->fsCommand(QStringLiteral("OnControles"), QString());
+    // The command returns once the dialog is closed, and it was freed then.
+    QCOMPARE(shown, QStringLiteral("TdlgGestorPedidos"));
+    QCOMPARE(owner, form.get());
+    QVERIFY(modal);
+    QVERIFY(!form->findChild<QDialog*>());
+    QVERIFY(!Engine->GoTimer().isActive());
+}
+
+void TestFormMenu::screenFreedWhileTheDispatcherRuns()
+{
+    CurrentMenu = QStringLiteral("MENU");
+    QPointer<TformMenu> form = showMenu().release();
+    // The next screen comes in while the dialog is open and frees this one.
+    QTimer replace;
+    replace.setInterval(5);
+    connect(&replace, &QTimer::timeout, this, [&] {
+        if (QApplication::activeModalWidget()) {
+            replace.stop();
+            delete form.data();
+        }
+    });
+    replace.start();
+    emit form->flashMenu()->fsCommand(QStringLiteral("ONCONTROLES"), QString());
+    QVERIFY(!form);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+int main(int argc, char** argv)
+{
+    WebEngine::prepareProcess();
+    QApplication app(argc, argv);
+    TestFormMenu test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_formmenu.moc"

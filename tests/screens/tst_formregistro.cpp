@@ -1,0 +1,776 @@
+#include "controls/GlimButton.h"
+#include "data/DmDatos.h"
+#include "data/FrmCogerUsuario.h"
+#include "data/Signature.h"
+#include "engine/LumoraEngine.h"
+#include "platform/EffectsPanel.h"
+#include "platform/ErrorBox.h"
+#include "platform/FormContainer.h"
+#include "platform/MessageBoxes.h"
+#include "platform/MessageDialog.h"
+#include "platform/SqlDataSet.h"
+#include "screens/FormRegistro.h"
+#include "screens/RegistroChoiceBox.h"
+#include "screens/ScreensState.h"
+#include "screens/SignatureArea.h"
+#include "shell/Globals.h"
+#include "shell/Principal.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const char* kSettings =
+    "<p><general><Version>1</Version><Nombre Completo=\"Verolax\" Corto=\"Verolax\"/>"
+    "<requerimientos><ordenador RAM=\"1\"/><pantalla ancho=\"320\" alto=\"240\" profundidad=\"1\"/>"
+    "</requerimientos><drivers><flash version=\"0\"/></drivers><musica activar=\"no\"/></general>"
+    "<interfaz><inicializar><ventana ancho=\"640\" alto=\"480\"/>"
+    "<fondo color=\"$102030\" transicion=\"DESCONOCIDA\"/><siguiente ID=\"REGISTRO\"/>"
+    "</inicializar>"
+    "<vademecum><fondo color=\"$FF0000\"/></vademecum>"
+    "<registro><fondo color=\"$00FF00\" transicion=\"ALFA\" TransicionTiempo=\"0\"/>"
+    "<boton_Guardar x=\"450\" y=\"420\" ancho=\"150\" alto=\"40\"/>"
+    "<boton_Menu x=\"20\" y=\"420\" ancho=\"150\" alto=\"40\"/>"
+    "<EDIT_NOMBRE x=\"246\" y=\"170\" ancho=\"525\" alto=\"32\"/>"
+    "<EDIT_APELLIDO1 x=\"246\" y=\"215\" ancho=\"525\" alto=\"32\"/>"
+    "<EDIT_APELLIDO2 x=\"246\" y=\"260\" ancho=\"525\" alto=\"32\"/>"
+    "<EDIT_EMAIL x=\"246\" y=\"305\" ancho=\"525\" alto=\"32\"/>"
+    "<CMB_ESPECIALIDAD x=\"246\" y=\"350\" ancho=\"258\" alto=\"30\"/>"
+    "<CMB_PROVINCIA x=\"513\" y=\"350\" ancho=\"258\" alto=\"30\"/>"
+    "</registro></interfaz></p>";
+
+// Windows-1252, CR LF, unsorted, with an empty line and a final line break.
+const QByteArray kSpecialities("Urolog\xED"
+                               "a\r\nCardiolog\xED"
+                               "a\r\n\r\nAlergolog\xED"
+                               "a\r\n");
+const QByteArray kProvinces("Zamora\r\n\xC1vila\r\nAlbacete\r\nBadajoz\r\n");
+
+struct Form
+{
+    QString nombre;
+    QString apellido1;
+    QString apellido2;
+    QString email;
+    QString especialidad; // chosen by text; empty: none chosen
+    QString provincia;
+};
+
+struct StoredRow
+{
+    QString nombre, apellido1, apellido2, email, especialidad, provincia;
+    QByteArray firma;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Form)
+
+// The registration screen inside the main window, on a temporary program
+// folder with a real SQLite database.
+class TestFormRegistro final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void preparedFromSettings();
+    void checks_data();
+    void checks();
+    void storesThePhysician();
+    void nextScreen_data();
+    void nextScreen();
+    void menuButton();
+    void strokeBetweenPressAndRelease();
+    void singleClickCountsAsSignature();
+    void doubleClickClears();
+    void emailDropsTypedBlanks();
+    void pickAndStore_data();
+    void pickAndStore();
+    void cancelledPickAfterPick();
+    void pickWithoutJpegInSignature();
+    void missingChoiceList_data();
+    void missingChoiceList();
+    void failedStoreStays();
+
+private:
+    TformRegistro* showRegistro();
+    // Runs the action, answering the message dialog it shows; gives its text.
+    QString answered(const std::function<void()>& action);
+    // Runs the double click on the name field, doing pickAction in the picker.
+    void pick(const std::function<void(TfrmCogerUsuario*)>& pickAction);
+    void fill(const Form& data);
+    void sign();
+    void seed();
+    QList<StoredRow> storedRows();
+    // A mouse event as the window system delivers it; a move carries the
+    // buttons held.
+    static void mouse(QWidget* widget, QEvent::Type type, QPoint at,
+                      Qt::MouseButton button = Qt::LeftButton);
+    static int inkPixels(const QImage& image);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TdmDatos> m_database;
+    std::unique_ptr<T_principal> m_window;
+    TformRegistro* m_form = nullptr;
+    QStringList m_errors;
+};
+
+void TestFormRegistro::init()
+{
+    ResetScreensState();
+    m_errors.clear();
+    ErrorBox::setHook([this](const QString& text) { m_errors.append(text); });
+    MessageBoxes::setAnswerHook([](MessageBoxes::Kind, const QString& text) {
+        qWarning() << "start-up box:" << text;
+        return true;
+    });
+    MessageBoxes::setTerminateHook([] {});
+
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("DAT"))));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("KMX"))));
+    const QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("DAT/SETTINGS.XML"), QByteArray(kSettings)},
+        {QStringLiteral("DAT/ESPECIALIDADES.TXT"), kSpecialities},
+        {QStringLiteral("DAT/PROVINCIAS.TXT"), kProvinces}};
+    for (const auto& [name, bytes] : files) {
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    m_database = std::make_unique<TdmDatos>();
+    m_database->DBconexion().setConnectionString(
+        QStringLiteral("Provider=SQLite;Data Source=%1;")
+            .arg(m_dir->filePath(QStringLiteral("KMX/ORDERS.DB"))));
+    m_database->OpenDatabase();
+    dmDatos = m_database.get();
+    seed();
+
+    m_window = std::make_unique<T_principal>(m_dir->path());
+    QVERIFY(m_window->started());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_form = showRegistro();
+    QVERIFY(m_form);
+}
+
+void TestFormRegistro::cleanup()
+{
+    m_form = nullptr;
+    m_window.reset();
+    dmDatos = nullptr;
+    m_database.reset();
+    m_dir.reset();
+    ErrorBox::setHook({});
+    MessageBoxes::setAnswerHook({});
+    MessageBoxes::setTerminateHook({});
+    ResetScreensState();
+}
+
+TformRegistro* TestFormRegistro::showRegistro()
+{
+    FormContainer* container = m_window->contenedor();
+    QWidget* before = container->currentForm();
+    if (before)
+        Engine->GoTo(QStringLiteral("REGISTRO"), 0);
+    const bool shown = QTest::qWaitFor([&] {
+        return container->currentForm() != before &&
+               qobject_cast<TformRegistro*>(container->currentForm()) &&
+               !container->isTransitionRunning();
+    });
+    if (!shown)
+        return nullptr;
+    // The flow's timer is idle until a handler schedules the next screen.
+    Engine->GoTimer().stop();
+    return static_cast<TformRegistro*>(container->currentForm());
+}
+
+void TestFormRegistro::seed()
+{
+    // Stored with a signature of 300x100 behind a header, in mixed case.
+    QImage picture(300, 100, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setPen(QPen(Qt::blue, 3));
+    painter.drawLine(10, 90, 290, 10);
+    painter.end();
+    TRegistroKMX marta;
+    marta.nombre = QStringLiteral("Marta");
+    marta.apellido1 = QStringLiteral("Moreno");
+    marta.apellido2 = QStringLiteral("Castro");
+    marta.email = QStringLiteral("Marta@X.es");
+    marta.especialidad = QStringLiteral("CARDIOLOGÍA");
+    marta.provincia = QStringLiteral("ávila");
+    marta.firma = QByteArray(78, '\x11') + EncodeSignature(picture);
+    TRegistroKMX pedro;
+    pedro.nombre = QStringLiteral("Pedro");
+    pedro.apellido1 = QStringLiteral("Abad");
+    pedro.email = QStringLiteral("pedro@x.es");
+    pedro.especialidad = QStringLiteral("Homeopatía"); // no longer listed
+    pedro.provincia = QStringLiteral("Zamora");
+    dmDatos->SaveUser(0, marta);
+    dmDatos->SaveUser(0, pedro);
+    dmDatos->OpenDatabase(); // sorted: Abad (1), Moreno (2)
+}
+
+QList<StoredRow> TestFormRegistro::storedRows()
+{
+    QList<StoredRow> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "check");
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("KMX/ORDERS.DB")));
+        if (!db.open())
+            return rows;
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("SELECT Nombre, Apellido1, Apellido2, Email, especialidad, "
+                                  "Provincia, Firma FROM Usuarios ORDER BY IdUsuario"));
+        while (query.next()) {
+            rows.append({query.value(0).toString(), query.value(1).toString(),
+                         query.value(2).toString(), query.value(3).toString(),
+                         query.value(4).toString(), query.value(5).toString(),
+                         query.value(6).toByteArray()});
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
+}
+
+QString TestFormRegistro::answered(const std::function<void()>& action)
+{
+    QString text;
+    MessageDialog* shown = nullptr;
+    int buttons = 0;
+    QString caption;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        shown = dialog;
+        buttons = dialog->buttonCount();
+        caption = dialog->buttonCaption(0);
+        text = dialog->text();
+        dialog->button(0)->click();
+    });
+    poll.start();
+    action();
+    poll.stop();
+    if (shown) {
+        // The main window's dialog, with the one button "Aceptar".
+        if (shown != m_window->dlgMensaje() || buttons != 1 || caption != QStringLiteral("Aceptar"))
+            return QStringLiteral("not the main window's dialog with one button Aceptar");
+    }
+    return text;
+}
+
+void TestFormRegistro::pick(const std::function<void(TfrmCogerUsuario*)>& pickAction)
+{
+    bool acted = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<TfrmCogerUsuario*>(QApplication::activeModalWidget());
+        if (!dialog || acted || !dialog->isVisible())
+            return;
+        acted = true;
+        pickAction(dialog);
+    });
+    poll.start();
+    QTest::mouseDClick(m_form->edtNombre(), Qt::LeftButton);
+    poll.stop();
+    QVERIFY(acted);
+}
+
+void TestFormRegistro::mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button)
+{
+    static Qt::MouseButtons held;
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+        held |= button;
+    else if (type == QEvent::MouseButtonRelease)
+        held &= ~Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+int TestFormRegistro::inkPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 200 && c.red() < 128 && c.green() < 128)
+                ++count;
+        }
+    }
+    return count;
+}
+
+void TestFormRegistro::fill(const Form& data)
+{
+    m_form->edtNombre()->setText(data.nombre);
+    m_form->edtApellido1()->setText(data.apellido1);
+    m_form->edtApellido2()->setText(data.apellido2);
+    m_form->edtEmail()->setText(data.email);
+    auto choose = [](RegistroChoiceBox* box, const QString& text) {
+        box->setCurrentIndex(text.isNull() ? -1 : box->entries().indexOf(text));
+    };
+    choose(m_form->cmbEspecialidad(), data.especialidad);
+    choose(m_form->cmbProvincia(), data.provincia);
+}
+
+void TestFormRegistro::sign()
+{
+    SignatureArea* area = m_form->imgFirma();
+    mouse(area, QEvent::MouseButtonPress, {20, 150});
+    mouse(area, QEvent::MouseMove, {120, 40});
+    mouse(area, QEvent::MouseMove, {220, 160});
+    mouse(area, QEvent::MouseButtonRelease, {220, 160});
+}
+
+void TestFormRegistro::preparedFromSettings()
+{
+    // The colour comes from the vademecum element, not the screen's own.
+    QCOMPARE(m_form->fondo()->color(), QColor(255, 0, 0));
+    QCOMPARE(m_form->fondo()->geometry(), QRect(0, 0, 640, 480));
+    QCOMPARE(m_form->edtNombre()->geometry(), QRect(246, 170, 525, 32));
+    QCOMPARE(m_form->edtEmail()->geometry(), QRect(246, 305, 525, 32));
+    QCOMPARE(m_form->cmbProvincia()->geometry(), QRect(513, 350, 258, 30));
+    QCOMPARE(m_form->btnContinuar()->geometry(), QRect(450, 420, 150, 40));
+    QCOMPARE(m_form->btnMenu()->geometry(), QRect(20, 420, 150, 40));
+    QCOMPARE(m_form->imgFirma()->geometry(), QRect(246, 400, 525, 203));
+    QCOMPARE(m_form->btnContinuar()->soundMouseInResource(), QStringLiteral("TICK1"));
+    QCOMPARE(m_form->btnContinuar()->soundClickResource(), QStringLiteral("TICK2"));
+
+    // Sorted without regard to case, the empty line kept, nothing chosen.
+    QCOMPARE(m_form->cmbEspecialidad()->entries(),
+             (QStringList{"", "Alergología", "Cardiología", "Urología"}));
+    QCOMPARE(m_form->cmbProvincia()->entries(),
+             (QStringList{"Albacete", "Ávila", "Badajoz", "Zamora"}));
+    QCOMPARE(m_form->cmbEspecialidad()->currentIndex(), -1);
+    QCOMPARE(m_form->cmbProvincia()->currentIndex(), -1);
+    QVERIFY(!m_form->cmbProvincia()->isEditable());
+
+    // Started: blank signature of the area's size, nothing signed or picked.
+    QCOMPARE(m_form->imgFirma()->bitmap().size(), QSize(525, 203));
+    QCOMPARE(inkPixels(m_form->imgFirma()->bitmap()), 0);
+    QVERIFY(!m_form->SignatureDrawn());
+    QCOMPARE(m_form->PickedRecNo(), 0);
+
+    // Tab order: the four edit boxes, then the two lists.
+    QList<QWidget*> order{m_form->edtNombre()};
+    for (int i = 0; i < 5; ++i)
+        order.append(order.last()->nextInFocusChain());
+    QCOMPARE(order, (QList<QWidget*>{m_form->edtNombre(), m_form->edtApellido1(),
+                                     m_form->edtApellido2(), m_form->edtEmail(),
+                                     m_form->cmbEspecialidad(), m_form->cmbProvincia()}));
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestFormRegistro::checks_data()
+{
+    QTest::addColumn<bool>("withSignature");
+    QTest::addColumn<Form>("data");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    const QString signature = TformRegistro::kMissingSignature;
+    const QString data = TformRegistro::kMissingData;
+    const Form good{"Ana", "Pérez", "López", "ana@x.es", "Cardiología", "Ávila"};
+    auto with = [&](auto change) {
+        Form f = good;
+        change(f);
+        return f;
+    };
+
+    QTest::newRow("empty form, no signature: only the signature") << false << Form{} << signature;
+    QTest::newRow("good data, no signature") << false << good << signature;
+    QTest::newRow("signed, empty form") << true << Form{} << data;
+    QTest::newRow("good") << true << good << QString();
+    QTest::newRow("no first name") << true << with([](Form& f) { f.nombre.clear(); }) << data;
+    QTest::newRow("first name of blanks")
+        << true << with([](Form& f) { f.nombre = "  "; }) << QString();
+    QTest::newRow("no first surname") << true << with([](Form& f) { f.apellido1.clear(); }) << data;
+    QTest::newRow("no second surname")
+        << true << with([](Form& f) { f.apellido2.clear(); }) << QString();
+    QTest::newRow("no e-mail") << true << with([](Form& f) { f.email.clear(); }) << data;
+    QTest::newRow("e-mail without @")
+        << true << with([](Form& f) { f.email = "ana.x.es"; }) << data;
+    QTest::newRow("e-mail of @ alone") << true << with([](Form& f) { f.email = "@"; }) << QString();
+    QTest::newRow("no speciality")
+        << true << with([](Form& f) { f.especialidad = QString(); }) << data;
+    QTest::newRow("the empty speciality")
+        << true << with([](Form& f) { f.especialidad = ""; }) << data;
+    QTest::newRow("no province") << true << with([](Form& f) { f.provincia = QString(); }) << data;
+}
+
+void TestFormRegistro::checks()
+{
+    QFETCH(bool, withSignature);
+    QFETCH(Form, data);
+    QFETCH(QString, message);
+    fill(data);
+    if (withSignature)
+        sign();
+    const QImage drawn = m_form->imgFirma()->bitmap();
+    const int rowsBefore = storedRows().size();
+
+    QCOMPARE(answered([&] { m_form->btnContinuar()->OnClick(); }), message);
+
+    const bool accepted = message.isEmpty();
+    QCOMPARE(PhysicianRegistered, accepted);
+    QCOMPARE(storedRows().size(), rowsBefore + (accepted ? 1 : 0));
+    QCOMPARE(Engine->GoTimer().isActive(), accepted);
+    if (!accepted) {
+        // The screen is left as it was, signature included.
+        QCOMPARE(m_form->edtNombre()->text(), data.nombre);
+        QCOMPARE(m_form->imgFirma()->bitmap(), drawn);
+        QCOMPARE(m_form->SignatureDrawn(), withSignature);
+    }
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestFormRegistro::storesThePhysician()
+{
+    CurrentMenu = QStringLiteral("OPCION2");
+    fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
+    sign();
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
+    QVERIFY(m_errors.isEmpty());
+
+    QCOMPARE(CurrentPhysician.nombre, QStringLiteral("Ana"));
+    QCOMPARE(CurrentPhysician.apellido2, QString());
+    QCOMPARE(CurrentPhysician.especialidad, QStringLiteral("Urología"));
+    QCOMPARE(CurrentPhysician.nEspecialidad, 3); // after "", Alergología, Cardiología
+    QCOMPARE(CurrentPhysician.provincia, QStringLiteral("Badajoz"));
+    QCOMPARE(CurrentPhysician.nProvincia, 2);
+
+    const QList<StoredRow> rows = storedRows();
+    QCOMPARE(rows.size(), 3);
+    const StoredRow& row = rows.last();
+    QCOMPARE(row.nombre, QStringLiteral("Ana"));
+    QCOMPARE(row.apellido1, QStringLiteral("Pérez"));
+    QCOMPARE(row.email, QStringLiteral("ana@x.es"));
+    QCOMPARE(row.especialidad, QStringLiteral("Urología"));
+    QCOMPARE(row.provincia, QStringLiteral("Badajoz"));
+    QCOMPARE(row.firma, CurrentPhysician.firma);
+
+    // One JPEG file, baseline, of the area's size, showing the strokes.
+    QVERIFY(row.firma.startsWith("\xFF\xD8"));
+    const QImage stored = DecodeSignature(row.firma);
+    QCOMPARE(stored.size(), QSize(525, 203));
+    QVERIFY(inkPixels(stored) > 300);
+    QVERIFY(stored.pixelColor(400, 30).lightness() > 240); // white away from the ink
+    // The same picture, subject only to the loss of quality 90.
+    const QImage drawn = m_form->imgFirma()->bitmap();
+    int worst = 0;
+    for (int y = 0; y < drawn.height(); y += 3)
+        for (int x = 0; x < drawn.width(); x += 3)
+            worst = std::max(worst, std::abs(qGray(drawn.pixel(x, y)) - qGray(stored.pixel(x, y))));
+    QVERIFY2(worst < 80, qPrintable(QString::number(worst)));
+    QCOMPARE(EncodeSignature(drawn), row.firma);
+}
+
+void TestFormRegistro::nextScreen_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("registration asked for on the way to sending") << true << "ENVIO";
+    QTest::newRow("entering a section") << false << "MENU";
+}
+
+void TestFormRegistro::nextScreen()
+{
+    QFETCH(bool, cancelled);
+    QFETCH(QString, screen);
+    RegistrationCancelled = cancelled;
+    CurrentMenu = QStringLiteral("OPCION1");
+    fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
+    sign();
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
+    QVERIFY(PhysicianRegistered);
+    QVERIFY(!RegistrationCancelled);
+    QCOMPARE(CurrentMenu, QStringLiteral("OPCION1"));
+    QCOMPARE(Engine->CurrentScreen(), screen);
+    QVERIFY(Engine->GoTimer().isActive());
+    QCOMPARE(Engine->GoTimer().interval(), 100);
+    Engine->GoTimer().stop();
+}
+
+void TestFormRegistro::menuButton()
+{
+    RegistrationCancelled = true;
+    CurrentMenu = QStringLiteral("OPCION1");
+    fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
+    sign();
+    m_form->btnMenu()->OnClick();
+    QVERIFY(!RegistrationCancelled);
+    QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
+    QCOMPARE(Engine->CurrentScreen(), QStringLiteral("Menu"));
+    QCOMPARE(Engine->GoTimer().interval(), 10);
+    Engine->GoTimer().stop();
+    QVERIFY(!PhysicianRegistered);
+    QCOMPARE(storedRows().size(), 2);
+}
+
+void TestFormRegistro::strokeBetweenPressAndRelease()
+{
+    SignatureArea* area = m_form->imgFirma();
+    // Moving without a press draws nothing.
+    mouse(area, QEvent::MouseMove, {10, 10});
+    mouse(area, QEvent::MouseMove, {200, 10});
+    QCOMPARE(inkPixels(area->bitmap()), 0);
+    QVERIFY(!m_form->SignatureDrawn());
+
+    // Any button puts the pen down, without drawing.
+    mouse(area, QEvent::MouseButtonPress, {50, 100}, Qt::RightButton);
+    QVERIFY(m_form->SignatureDrawn());
+    QVERIFY(m_form->PenDown());
+    QCOMPARE(inkPixels(area->bitmap()), 0);
+
+    // Straight lines from the last pen position, blue, 3 pixels wide.
+    mouse(area, QEvent::MouseMove, {250, 100});
+    mouse(area, QEvent::MouseMove, {250, 180});
+    const QImage drawn = area->bitmap();
+    QCOMPARE(drawn.pixelColor(150, 100), QColor(0, 0, 255));
+    QCOMPARE(drawn.pixelColor(250, 140), QColor(0, 0, 255));
+    QCOMPARE(drawn.pixelColor(150, 104), QColor(Qt::white));
+    QCOMPARE(drawn.pixelColor(150, 96), QColor(Qt::white));
+    QCOMPARE(drawn.pixelColor(45, 100), QColor(Qt::white)); // nothing before the press point
+    const int ink = inkPixels(drawn);
+    QVERIFY(ink >= 3 * 260 && ink < 5 * 300);
+
+    // Released: moving draws nothing more.
+    mouse(area, QEvent::MouseButtonRelease, {250, 180}, Qt::RightButton);
+    QVERIFY(!m_form->PenDown());
+    mouse(area, QEvent::MouseMove, {400, 20});
+    QCOMPARE(area->bitmap(), drawn);
+    QVERIFY(m_form->SignatureDrawn());
+}
+
+void TestFormRegistro::singleClickCountsAsSignature()
+{
+    mouse(m_form->imgFirma(), QEvent::MouseButtonPress, {100, 100});
+    mouse(m_form->imgFirma(), QEvent::MouseButtonRelease, {100, 100});
+    QVERIFY(m_form->SignatureDrawn());
+    QCOMPARE(inkPixels(m_form->imgFirma()->bitmap()), 0);
+    fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
+    QVERIFY(PhysicianRegistered);
+}
+
+void TestFormRegistro::doubleClickClears()
+{
+    sign();
+    SignatureArea* area = m_form->imgFirma();
+    QVERIFY(inkPixels(area->bitmap()) > 0);
+    // What a double click delivers: press, release, double click, release.
+    mouse(area, QEvent::MouseButtonPress, {300, 100});
+    mouse(area, QEvent::MouseButtonRelease, {300, 100});
+    mouse(area, QEvent::MouseButtonDblClick, {300, 100});
+    mouse(area, QEvent::MouseButtonRelease, {300, 100});
+    QCOMPARE(inkPixels(area->bitmap()), 0);
+    QCOMPARE(area->bitmap().size(), QSize(525, 203));
+    QVERIFY(!m_form->SignatureDrawn());
+    QVERIFY(!m_form->PenDown());
+    // A blank area is no signature.
+    fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), TformRegistro::kMissingSignature);
+}
+
+void TestFormRegistro::emailDropsTypedBlanks()
+{
+    QLineEdit* email = m_form->edtEmail();
+    email->setFocus();
+    QTest::keyClicks(email, QStringLiteral(" ana lopez @ x.es "));
+    QTest::keyClick(email, Qt::Key_Space, Qt::ShiftModifier);
+    QCOMPARE(email->text(), QStringLiteral("analopez@x.es"));
+    // Other fields keep their blanks.
+    QTest::keyClicks(m_form->edtNombre(), QStringLiteral("Ana Maria"));
+    QCOMPARE(m_form->edtNombre()->text(), QStringLiteral("Ana Maria"));
+
+    // Pasted text is not filtered.
+    email->clear();
+    QApplication::clipboard()->setText(QStringLiteral("ana @x.es"));
+    QTest::keyClick(email, Qt::Key_V, Qt::ControlModifier);
+    if (email->text().isEmpty())
+        email->paste(); // a platform without the paste shortcut
+    QCOMPARE(email->text(), QStringLiteral("ana @x.es"));
+}
+
+void TestFormRegistro::pickAndStore_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("newEmail"); // empty: unchanged
+    QTest::addColumn<Form>("shown");
+    QTest::addColumn<int>("signatureWidth");
+    // Marta: stored speciality and province in another case; a signature.
+    QTest::newRow("choices ignoring case, signature shown")
+        << 1 << QString() << Form{"Marta", "Moreno", "Castro", "Marta@X.es", "Cardiología", "Ávila"}
+        << 300;
+    // Picked, then his e-mail changed: the picked row is overwritten.
+    QTest::newRow("picked row overwritten with a new e-mail")
+        << 1 << QStringLiteral("marta.nueva@x.es")
+        << Form{"Marta", "Moreno", "Castro", "Marta@X.es", "Cardiología", "Ávila"} << 300;
+    // Pedro: a speciality no longer listed, no signature.
+    QTest::newRow("speciality no longer listed")
+        << 0 << QString() << Form{"Pedro", "Abad", "", "pedro@x.es", QString(), "Zamora"} << 525;
+}
+
+void TestFormRegistro::pickAndStore()
+{
+    QFETCH(int, row);
+    QFETCH(QString, newEmail);
+    QFETCH(Form, shown);
+    QFETCH(int, signatureWidth);
+
+    pick([&](TfrmCogerUsuario* dialog) {
+        QTableView* grid = dialog->lista();
+        const int firstColumn = grid->horizontalHeader()->logicalIndex(0);
+        const QRect cell = grid->visualRect(grid->model()->index(row, firstColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        dialog->btnElegir()->click();
+    });
+    QCOMPARE(m_form->PickedRecNo(), row + 1);
+    QCOMPARE(m_form->edtNombre()->text(), shown.nombre);
+    QCOMPARE(m_form->edtApellido1()->text(), shown.apellido1);
+    QCOMPARE(m_form->edtApellido2()->text(), shown.apellido2);
+    QCOMPARE(m_form->edtEmail()->text(), shown.email);
+    QCOMPARE(m_form->cmbEspecialidad()->currentText(), shown.especialidad);
+    QCOMPARE(m_form->cmbProvincia()->currentText(), shown.provincia);
+    QCOMPARE(m_form->imgFirma()->bitmap().width(), signatureWidth);
+    QCOMPARE(m_form->SignatureDrawn(), signatureWidth == 300);
+    if (signatureWidth == 300)
+        QVERIFY(inkPixels(m_form->imgFirma()->bitmap()) > 200);
+
+    if (!newEmail.isEmpty())
+        m_form->edtEmail()->setText(newEmail);
+    sign();
+    const QString message = answered([&] { m_form->btnContinuarClick(); });
+    if (shown.especialidad.isEmpty()) {
+        // Not stored until a speciality is chosen.
+        QCOMPARE(message, TformRegistro::kMissingData);
+        m_form->cmbEspecialidad()->setCurrentIndex(1);
+        QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
+    } else {
+        QCOMPARE(message, QString());
+    }
+    const QList<StoredRow> rows = storedRows();
+    QCOMPARE(rows.size(), 2);                         // overwritten, nothing added
+    const StoredRow& stored = rows[row == 1 ? 0 : 1]; // Marta was stored first
+    QCOMPARE(stored.nombre, shown.nombre);
+    QCOMPARE(stored.email, newEmail.isEmpty() ? shown.email : newEmail);
+    QCOMPARE(stored.firma, CurrentPhysician.firma);
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestFormRegistro::cancelledPickAfterPick()
+{
+    pick([](TfrmCogerUsuario* dialog) { QTest::keyClick(dialog->lista(), Qt::Key_Return); });
+    const int first = m_form->PickedRecNo();
+    QVERIFY(first > 0);
+    const QString name = m_form->edtNombre()->text();
+    pick([](TfrmCogerUsuario* dialog) { dialog->btnCerrar()->click(); });
+    QCOMPARE(m_form->PickedRecNo(), -1);
+    QCOMPARE(m_form->edtNombre()->text(), name); // the fields stay
+
+    // Storing now goes by e-mail, compared without regard to case.
+    fill({"Marta", "Moreno", "Castro", "MARTA@x.ES", "Urología", "Badajoz"});
+    sign();
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
+    const QList<StoredRow> rows = storedRows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].email, QStringLiteral("MARTA@x.ES"));
+    QCOMPARE(rows[0].especialidad, QStringLiteral("Urología"));
+}
+
+void TestFormRegistro::pickWithoutJpegInSignature()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("KMX/ORDERS.DB")));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("UPDATE Usuarios SET Firma = X'00112233'")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    dmDatos->OpenDatabase();
+
+    pick([](TfrmCogerUsuario* dialog) {
+        dialog->lista()->selectRow(1);
+        dialog->btnElegir()->click();
+    });
+    QCOMPARE(m_errors, QStringList{QStringLiteral("JPEG error #53")});
+    // The fields already copied stay; the area is unchanged.
+    QCOMPARE(m_form->edtNombre()->text(), QStringLiteral("Marta"));
+    QCOMPARE(m_form->cmbProvincia()->currentText(), QStringLiteral("Ávila"));
+    QVERIFY(!m_form->SignatureDrawn());
+    QCOMPARE(m_form->imgFirma()->bitmap().size(), QSize(525, 203));
+}
+
+void TestFormRegistro::missingChoiceList_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("specialities");
+    QTest::newRow("specialities: both lists empty") << "ESPECIALIDADES.TXT" << 0;
+    QTest::newRow("provinces: that list empty") << "PROVINCIAS.TXT" << 4;
+}
+
+void TestFormRegistro::missingChoiceList()
+{
+    QFETCH(QString, file);
+    QFETCH(int, specialities);
+    QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("DAT/") + file)));
+    m_form = showRegistro();
+    QVERIFY(m_form);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().startsWith(
+                 QStringLiteral("Cannot open file \"%1\". ")
+                     .arg(QDir(m_dir->path()).filePath(QStringLiteral("DAT/") + file))),
+             qPrintable(m_errors.first()));
+    QCOMPARE(m_form->cmbEspecialidad()->count(), specialities);
+    QCOMPARE(m_form->cmbProvincia()->count(), 0);
+    // The rest of the preparation ran before the lists; the start still ran.
+    QCOMPARE(m_form->edtNombre()->geometry(), QRect(246, 170, 525, 32));
+    QCOMPARE(m_form->imgFirma()->bitmap().size(), QSize(525, 203));
+
+    fill({"Ana", "Pérez", "", "ana@x.es", QString(), QString()});
+    sign();
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), TformRegistro::kMissingData);
+}
+
+void TestFormRegistro::failedStoreStays()
+{
+    dmDatos->dbUsuarios()->close();
+    fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
+    sign();
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
+    QCOMPARE(m_errors.size(), 1);
+    // Kept in memory, but not registered, and the screen stays.
+    QCOMPARE(CurrentPhysician.email, QStringLiteral("ana@x.es"));
+    QVERIFY(!PhysicianRegistered);
+    QVERIFY(!Engine->GoTimer().isActive());
+    QCOMPARE(m_window->contenedor()->currentForm(), m_form);
+}
+
+QTEST_MAIN(TestFormRegistro)
+#include "tst_formregistro.moc"
