@@ -269,6 +269,16 @@ QImage button(QSize size, Look look, bool dark)
     return img;
 }
 
+QImage labelled(QImage picture, const QString& text)
+{
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::white);
+    p.setFont(font(15, true));
+    p.drawText(picture.rect().adjusted(0, 0, 0, -2), Qt::AlignCenter, text);
+    return picture;
+}
+
 QImage mask(QSize size)
 {
     // A spiral sweep: grey levels grow with the angle and the distance.
@@ -319,7 +329,9 @@ int main(int argc, char* argv[])
         const QImage big = button(QSize(200, 48), look, false);
         ok &= save(big, dat + "interfaz/envio/boton" + suffix + ".png");
         ok &= save(big, dat + "interfaz/registro/boton" + suffix + ".png");
-        ok &= save(button(QSize(110, 36), look, true), dat + "interfaz/entrada/saltar" + suffix + ".png");
+        // The skip button shows no caption of its own: its label is in its pictures.
+        ok &= save(labelled(button(QSize(110, 36), look, true), QStringLiteral("Saltar  ›")),
+                   dat + "interfaz/entrada/saltar" + suffix + ".png");
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,1 @@
+# The whole visit, end to end.
