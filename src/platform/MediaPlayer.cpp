@@ -11,6 +11,7 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QTimer>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 #include <utility>
@@ -123,7 +124,9 @@ void MediaPlayer::create(bool withAudio)
         if (!std::exchange(told, true))
             qCInfo(lcMovie) << "No sound device: media plays without sound";
     }
-    if (m_display) {
+    if (m_sink) {
+        m_player->setVideoSink(m_sink);
+    } else if (m_display) {
         m_video = new QVideoWidget(m_display);
         m_video->setAspectRatioMode(Qt::IgnoreAspectRatio);
         m_player->setVideoOutput(m_video.data());
@@ -139,6 +142,13 @@ void MediaPlayer::create(bool withAudio)
             updateMode();
         }
     });
+}
+
+void MediaPlayer::setVideoSink(QVideoSink* sink)
+{
+    m_sink = sink;
+    if (m_player && sink && m_player->videoSink() != sink)
+        m_player->setVideoSink(sink);
 }
 
 void MediaPlayer::destroy()

@@ -7,6 +7,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QVideoSink;
 class QVideoWidget;
 class QWidget;
 
@@ -60,6 +61,10 @@ public:
     QRect displayRect() const { return m_displayRect; }
     void setDisplayRect(const QRect& rect);
 
+    // Frames go to this sink instead of a video widget of the layer's own,
+    // for a display that paints them itself under other widgets.
+    void setVideoSink(QVideoSink* sink);
+
     // How long open waits for the file to load, in milliseconds.
     void setOpenTimeout(int milliseconds) { m_openTimeout = milliseconds; }
 
@@ -84,6 +89,7 @@ private:
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
     QPointer<QVideoWidget> m_video;
+    QPointer<QVideoSink> m_sink;
     MediaMode m_mode = MediaMode::NotReady;
     bool m_failed = false;
     bool m_seeking = false;

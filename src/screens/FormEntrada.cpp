@@ -11,7 +11,6 @@
 #include "shell/GlimUtils.h"
 #include "shell/Globals.h"
 
-#include <QMediaPlayer>
 #include <QPointer>
 
 namespace {
@@ -157,15 +156,9 @@ void TformEntrada::attachVideo()
 {
     // The panel paints the frames itself: a video surface of the player's
     // own would be a window over every widget, the skip button included.
-    // The player may be replaced while open (a failing sound device), so
-    // this follows it.
     if (hasMovie())
         return; // a sound beside the movie shows nothing
-    // The newest is the one that plays; a replaced one may await deletion.
-    const auto players = m_media->findChildren<QMediaPlayer*>(Qt::FindDirectChildrenOnly);
-    QMediaPlayer* player = players.isEmpty() ? nullptr : players.last();
-    if (player && player->videoSink() != m_pnlVideo->videoSink())
-        player->setVideoSink(m_pnlVideo->videoSink());
+    m_media->setVideoSink(m_pnlVideo->videoSink());
 }
 
 void TformEntrada::tiempoTimer()
