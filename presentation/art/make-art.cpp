@@ -94,7 +94,8 @@ QImage darkBackground(QSize size)
         QPainterPath path;
         const qreal y = size.height() * (0.55 + 0.12 * i);
         path.moveTo(0, y);
-        path.cubicTo(size.width() * 0.35, y - 120, size.width() * 0.65, y + 90, size.width(), y - 40);
+        path.cubicTo(size.width() * 0.35, y - 120, size.width() * 0.65, y + 90, size.width(),
+                     y - 40);
         path.lineTo(size.width(), y + 30);
         path.cubicTo(size.width() * 0.65, y + 140, size.width() * 0.35, y - 60, 0, y + 60);
         path.closeSubpath();
@@ -164,20 +165,23 @@ void card(QPainter& p, const QRectF& r)
 
 QImage registration()
 {
-    QImage img = lightScreen(QStringLiteral("Registro del profesional sanitario"),
-                             QStringLiteral("Sus datos nos permiten enviarle la documentación que solicite."));
+    QImage img = lightScreen(
+        QStringLiteral("Registro del profesional sanitario"),
+        QStringLiteral("Sus datos nos permiten enviarle la documentación que solicite."));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     card(p, QRectF(60, 150, 904, 500));
     p.setPen(kInk);
     p.setFont(font(15, true));
     const QStringList labels = {QStringLiteral("Nombre"), QStringLiteral("Primer apellido"),
-                                QStringLiteral("Segundo apellido"), QStringLiteral("Correo electrónico"),
+                                QStringLiteral("Segundo apellido"),
+                                QStringLiteral("Correo electrónico"),
                                 QStringLiteral("Especialidad y provincia")};
     for (int i = 0; i < labels.size(); ++i)
-        p.drawText(QRectF(70, 164 + 45 * i, 160, 44), Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap,
-                   labels[i]);
-    p.drawText(QRectF(80, 400, 150, 32), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Firma"));
+        p.drawText(QRectF(70, 164 + 45 * i, 160, 44),
+                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, labels[i]);
+    p.drawText(QRectF(80, 400, 150, 32), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("Firma"));
     // The signature area, drawn by the screen at 246,400 525x203.
     p.setPen(QPen(QColor(0x9F, 0xB3, 0xC8), 1.5, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
@@ -191,8 +195,10 @@ QImage registration()
 
 QImage sending()
 {
-    QImage img = lightScreen(QStringLiteral("Su solicitud"),
-                             QStringLiteral("Marque los documentos y referencias que desea recibir por correo electrónico."));
+    QImage img = lightScreen(
+        QStringLiteral("Su solicitud"),
+        QStringLiteral(
+            "Marque los documentos y referencias que desea recibir por correo electrónico."));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     card(p, QRectF(64, 142, 896, 516));
@@ -212,7 +218,13 @@ QImage intro()
     return img;
 }
 
-enum class Look { Normal, Roll, Pressed, Disabled };
+enum class Look
+{
+    Normal,
+    Roll,
+    Pressed,
+    Disabled
+};
 
 QImage button(QSize size, Look look, bool dark)
 {
@@ -254,8 +266,8 @@ QImage button(QSize size, Look look, bool dark)
         }
     }
     p.setBrush(g);
-    const QColor border = dark ? QColor(255, 255, 255, look == Look::Roll ? 230 : 150)
-                               : QColor(255, 255, 255, 60);
+    const QColor border =
+        dark ? QColor(255, 255, 255, look == Look::Roll ? 230 : 150) : QColor(255, 255, 255, 60);
     p.setPen(QPen(border, dark ? 1.5 : 1));
     p.drawRoundedRect(look == Look::Pressed ? r.translated(0, 1) : r, radius, radius);
     if (!dark && look != Look::Pressed) {
@@ -317,7 +329,8 @@ int main(int argc, char* argv[])
     const QString dat = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     bool ok = save(darkBackground(QSize(1920, 1080)), dat + "interfaz/inicializar/fondo.jpg");
     ok &= save(intro(), dat + "interfaz/entrada/fondo.jpg");
-    ok &= save(lightScreen(QStringLiteral(""), QStringLiteral("")), dat + "interfaz/menu/fondo.jpg");
+    ok &=
+        save(lightScreen(QStringLiteral(""), QStringLiteral("")), dat + "interfaz/menu/fondo.jpg");
     ok &= save(sending(), dat + "interfaz/envio/fondo.jpg");
     ok &= save(registration(), dat + "interfaz/registro/fondo.jpg");
     ok &= save(mask(kArea), dat + "interfaz/menu/mascara.png");

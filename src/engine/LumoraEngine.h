@@ -25,7 +25,17 @@ class QImage;
 class QWidget;
 
 // The kinds of screen transition the settings can name.
-enum class TransitionKind { Blend, BitmapMask, Circle, Diagonal, Interlaced, Radial, Roll, FlickerFree };
+enum class TransitionKind
+{
+    Blend,
+    BitmapMask,
+    Circle,
+    Diagonal,
+    Interlaced,
+    Radial,
+    Roll,
+    FlickerFree
+};
 
 // The presentation engine: the settings document and its queries, the
 // start-up checks, backgrounds and transitions, skinning, the timed screen

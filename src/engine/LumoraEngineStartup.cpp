@@ -20,7 +20,8 @@ const QString kFontsPath = QStringLiteral("interfaz/inicializar/Fuentes");
 
 QString missingNumberText(const QString& path, const QString& name)
 {
-    return QStringLiteral("El valor «%1» del elemento «%2» de la configuración falta o no es un número.")
+    return QStringLiteral(
+               "El valor «%1» del elemento «%2» de la configuración falta o no es un número.")
         .arg(name, path);
 }
 
@@ -86,9 +87,9 @@ bool TLumoraEngine::Initialize(QWidget* container)
         Jukebox = new TJukeBox(parent());
         Jukebox->setDirectory(m_pathXML + QStringLiteral("MUSICA") + QDir::separator());
         Jukebox->setIniFile(m_pathXML + QStringLiteral("MUSICA/JUKEBOX.INI"));
-        Jukebox->setUseRandom(UpperCaseAZ(ReadSetting(QStringLiteral("general/musica"),
-                                                      QStringLiteral("aleatorio"),
-                                                      QStringLiteral("NO"))) == QLatin1String("SI"));
+        Jukebox->setUseRandom(
+            UpperCaseAZ(ReadSetting(QStringLiteral("general/musica"), QStringLiteral("aleatorio"),
+                                    QStringLiteral("NO"))) == QLatin1String("SI"));
         Jukebox->Start();
     }
 
@@ -98,7 +99,8 @@ bool TLumoraEngine::Initialize(QWidget* container)
     const std::optional<int> height =
         ParseInteger(ReadSetting(window, QStringLiteral("alto"), QStringLiteral("600")));
     if (!width || !height) {
-        FatalError(missingNumberText(window, width ? QStringLiteral("alto") : QStringLiteral("ancho")));
+        FatalError(
+            missingNumberText(window, width ? QStringLiteral("alto") : QStringLiteral("ancho")));
         return false;
     }
     AreaWidth = *width;
@@ -152,7 +154,8 @@ bool TLumoraEngine::CheckRequirements()
         }
     }
 
-    const std::optional<int> depth = requiredNumber(screen, screenPath, QStringLiteral("profundidad"));
+    const std::optional<int> depth =
+        requiredNumber(screen, screenPath, QStringLiteral("profundidad"));
     if (!depth)
         return false;
     if (*depth <= display().bitsPerPixel())
@@ -180,7 +183,8 @@ bool TLumoraEngine::CheckFlashPlayer()
         return false;
     }
     if (!FlashVersionAtLeast(minimum)) {
-        RunProgram(m_pathXML + QStringLiteral("GENERAL/Drivers/") + flash.value(QStringLiteral("install")),
+        RunProgram(m_pathXML + QStringLiteral("GENERAL/Drivers/") +
+                       flash.value(QStringLiteral("install")),
                    QString(), true);
     }
     return true;
@@ -224,10 +228,13 @@ bool TLumoraEngine::LoadClientProfile()
     m_cliente.DatosWeb = read(datos, "web", QStringLiteral("https://www.corvana.es"));
     m_cliente.MonitorActivo = IsYes(read(monitor, "activo", QStringLiteral("no")));
     m_cliente.MonitorAmbito = read(monitor, "ambito", QStringLiteral("uso")).left(255);
-    m_cliente.MonitorSeguimiento = UpperCaseAZ(read(monitor, "seguimiento", QStringLiteral("email")).left(255));
+    m_cliente.MonitorSeguimiento =
+        UpperCaseAZ(read(monitor, "seguimiento", QStringLiteral("email")).left(255));
     // A period that is not a number falls back to the default.
-    m_cliente.MonitorPeriodicidad = ParseInteger(read(monitor, "periodicidad", QStringLiteral("30"))).value_or(30);
-    m_cliente.MonitorDestino = read(monitor, "destino", QStringLiteral("monitorizacion@corvana.es"));
+    m_cliente.MonitorPeriodicidad =
+        ParseInteger(read(monitor, "periodicidad", QStringLiteral("30"))).value_or(30);
+    m_cliente.MonitorDestino =
+        read(monitor, "destino", QStringLiteral("monitorizacion@corvana.es"));
     m_cliente.LoginBD = read(login, "bd", QStringLiteral("varnick.vrk"));
     m_cliente.LoginTipo = read(login, "tipo", QStringLiteral("DBF"));
     m_cliente.LoginUbicacion = read(login, "Ubicacion", QStringLiteral("W"));

@@ -48,7 +48,8 @@ void TLumoraEngine::LoadBackground(EffectsPanel* options, const QString& path)
 std::unique_ptr<Transition> TLumoraEngine::CreateTransition(const QString& path)
 {
     const std::optional<XmlAttributes> params = FindParams(path);
-    const QString word = params ? UpperCaseAZ(params->value(QStringLiteral("transicion"))) : QString();
+    const QString word =
+        params ? UpperCaseAZ(params->value(QStringLiteral("transicion"))) : QString();
     auto number = [&](const QString& name, const char* defaultValue) {
         return StrToInt(ReadSetting(path, name, QString::fromLatin1(defaultValue)));
     };

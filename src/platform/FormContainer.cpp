@@ -22,8 +22,7 @@ QImage asFrame(const QPixmap& pixmap, QSize size)
 
 FormContainer::FormContainer(QWidget* parent)
     : QWidget(parent)
-{
-}
+{}
 
 FormContainer::~FormContainer()
 {

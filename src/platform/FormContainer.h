@@ -22,8 +22,7 @@ public:
 
     // Creates a screen form as the container's child, borderless and
     // invisible until it is shown.
-    template <typename Form>
-    Form* createForm()
+    template <typename Form> Form* createForm()
     {
         auto* form = new Form(this);
         adopt(form);

@@ -10,8 +10,7 @@ FormTransitions::FormTransitions(QWidget* window, EffectsPanel* background)
     : QObject(window)
     , m_window(window)
     , m_background(background)
-{
-}
+{}
 
 FormTransitions::~FormTransitions() = default;
 

@@ -2,12 +2,12 @@
 
 #include "platform/Logging.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>

@@ -5,8 +5,8 @@
 #include "platform/EffectsPanel.h"
 #include "platform/ErrorBox.h"
 #include "shell/ColorValue.h"
-#include "shell/Globals.h"
 #include "shell/GlimUtils.h"
+#include "shell/Globals.h"
 
 #include <QPointer>
 
@@ -33,8 +33,8 @@ void ScreenForm::guarded(const std::function<void()>& handler)
 void ScreenForm::FormCreate(const QString& colorPath)
 {
     guarded([&] {
-        const QString color = Engine->ReadSetting(colorPath, QStringLiteral("color"),
-                                                  QStringLiteral("$FFFFFF"));
+        const QString color =
+            Engine->ReadSetting(colorPath, QStringLiteral("color"), QStringLiteral("$FFFFFF"));
         m_fondo->setColor(ToQColor(RGBToColor(StrToInt(color))));
         const QPointer<ScreenForm> self(this);
         Engine->OnBeforeTransition = [self] {

@@ -5,8 +5,7 @@
 
 CorvanaApplication::CorvanaApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-{
-}
+{}
 
 bool CorvanaApplication::notify(QObject* receiver, QEvent* event)
 {

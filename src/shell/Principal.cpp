@@ -18,8 +18,8 @@
 #include "screens/FormMenu.h"
 #include "screens/FormRegistro.h"
 #include "shell/ColorValue.h"
-#include "shell/Globals.h"
 #include "shell/GlimUtils.h"
+#include "shell/Globals.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -90,9 +90,13 @@ void T_principal::FormCreate(const QString& programFolder)
     m_transicionesform->setShowTransition(Engine->CreateTransition(fondo));
     m_fondo->setColor(ToQColor(RGBToColor(
         StrToInt(Engine->ReadSetting(fondo, QStringLiteral("color"), QStringLiteral("$FFFFFF"))))));
-    Engine->OnAfterTransition = [this] { StartAfterTransition(); };
+    Engine->OnAfterTransition = [this] {
+        StartAfterTransition();
+    };
     setWindowTitle(QApplication::applicationDisplayName());
-    Engine->OnScreen = [this](const QString& name) { ShowScreen(name); };
+    Engine->OnScreen = [this](const QString& name) {
+        ShowScreen(name);
+    };
 
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, Qt::white);

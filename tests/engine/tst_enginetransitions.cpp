@@ -72,20 +72,34 @@ void TestEngineTransitions::kinds_data()
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("className");
     QTest::addColumn<int>("duration");
-    QTest::newRow("alfa in small letters") << "alfa" << "BlendTransition" << 2000;
-    QTest::newRow("alfa with time") << "alfa500" << "BlendTransition" << 500;
-    QTest::newRow("NO") << "no" << "FlickerFreeTransition" << 0;
-    QTest::newRow("no") << "nominus" << "FlickerFreeTransition" << 0;
-    QTest::newRow("absent word") << "ninguna" << "FlickerFreeTransition" << 0;
-    QTest::newRow("empty word") << "vacia" << "FlickerFreeTransition" << 0;
-    QTest::newRow("missing element") << "nada" << "FlickerFreeTransition" << 0;
-    QTest::newRow("circle") << "circulo" << "CircleTransition" << 2000;
-    QTest::newRow("diagonal") << "diagonal" << "DiagonalTransition" << 2000;
-    QTest::newRow("radial") << "radial" << "RadialTransition" << 2000;
-    QTest::newRow("interlaced") << "entrelazado" << "InterlacedTransition" << 2000;
-    QTest::newRow("roll") << "rollo" << "RollTransition" << 700;
-    QTest::newRow("mask") << "mascara" << "BmpMaskTransition" << 1000;
-    QTest::newRow("unknown word") << "otra" << "" << 0;
+    QTest::newRow("alfa in small letters") << "alfa"
+                                           << "BlendTransition" << 2000;
+    QTest::newRow("alfa with time") << "alfa500"
+                                    << "BlendTransition" << 500;
+    QTest::newRow("NO") << "no"
+                        << "FlickerFreeTransition" << 0;
+    QTest::newRow("no") << "nominus"
+                        << "FlickerFreeTransition" << 0;
+    QTest::newRow("absent word") << "ninguna"
+                                 << "FlickerFreeTransition" << 0;
+    QTest::newRow("empty word") << "vacia"
+                                << "FlickerFreeTransition" << 0;
+    QTest::newRow("missing element") << "nada"
+                                     << "FlickerFreeTransition" << 0;
+    QTest::newRow("circle") << "circulo"
+                            << "CircleTransition" << 2000;
+    QTest::newRow("diagonal") << "diagonal"
+                              << "DiagonalTransition" << 2000;
+    QTest::newRow("radial") << "radial"
+                            << "RadialTransition" << 2000;
+    QTest::newRow("interlaced") << "entrelazado"
+                                << "InterlacedTransition" << 2000;
+    QTest::newRow("roll") << "rollo"
+                          << "RollTransition" << 700;
+    QTest::newRow("mask") << "mascara"
+                          << "BmpMaskTransition" << 1000;
+    QTest::newRow("unknown word") << "otra"
+                                  << "" << 0;
 }
 
 void TestEngineTransitions::kinds()
@@ -147,8 +161,12 @@ void TestEngineTransitions::eventsReachTheEngineOnce()
 {
     int before = 0;
     int after = 0;
-    m_engine.OnBeforeTransition = [&] { ++before; };
-    m_engine.OnAfterTransition = [&] { ++after; };
+    m_engine.OnBeforeTransition = [&] {
+        ++before;
+    };
+    m_engine.OnAfterTransition = [&] {
+        ++after;
+    };
     const auto transition = m_engine.CreateTransition(QStringLiteral("pantalla/no"));
     transition->runBeforeTransition();
     transition->runAfterTransition();

@@ -48,7 +48,9 @@ void TestFlow::init()
     m_engine = std::make_unique<TLumoraEngine>();
     m_engine->setXmlSettings(QStringLiteral(CORVANA_PRESENTATION_DIR "/DAT/SETTINGS.XML"));
     m_shown.clear();
-    m_engine->OnScreen = [this](const QString& name) { m_shown.append(name); };
+    m_engine->OnScreen = [this](const QString& name) {
+        m_shown.append(name);
+    };
 }
 
 void TestFlow::fire()
@@ -76,8 +78,8 @@ void TestFlow::backAndForth_data()
     QTest::addColumn<QStringList>("history");
     // The menu scheduled then taken back at once: the intro comes again.
     QTest::newRow("menu then back before the timer")
-        << QStringList{"ENTRADA", "!", "MENU", "_ANTERIOR", "!"} << QStringList{"ENTRADA", "ENTRADA"}
-        << QStringList{};
+        << QStringList{"ENTRADA", "!", "MENU", "_ANTERIOR", "!"}
+        << QStringList{"ENTRADA", "ENTRADA"} << QStringList{};
     QTest::newRow("three screens, back twice")
         << QStringList{"A", "!", "B", "!", "C", "!", "_ANTERIOR", "!", "_ANTERIOR", "!"}
         << QStringList{"A", "B", "C", "B", "A"} << QStringList{};
@@ -115,11 +117,16 @@ void TestFlow::nextScreenName_data()
 {
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("next");
-    QTest::newRow("start") << "" << "ENTRADA";
-    QTest::newRow("intro") << "ENTRADA" << "MENU";
-    QTest::newRow("any case") << "Entrada" << "MENU";
-    QTest::newRow("no siguiente") << "vademecum" << "LOGIN";
-    QTest::newRow("unknown screen") << "NADA" << "LOGIN";
+    QTest::newRow("start") << ""
+                           << "ENTRADA";
+    QTest::newRow("intro") << "ENTRADA"
+                           << "MENU";
+    QTest::newRow("any case") << "Entrada"
+                              << "MENU";
+    QTest::newRow("no siguiente") << "vademecum"
+                                  << "LOGIN";
+    QTest::newRow("unknown screen") << "NADA"
+                                    << "LOGIN";
 }
 
 void TestFlow::nextScreenName()
@@ -137,11 +144,16 @@ void TestFlow::runCommand_data()
     QTest::addColumn<QString>("argument");
     QTest::addColumn<bool>("scheduled");
     QTest::addColumn<QString>("screen");
-    QTest::newRow("PANTALLA") << "PANTALLA" << "REGISTRO" << true << "REGISTRO";
-    QTest::newRow("small letters, first word") << "pantalla" << "MENU,ENVIO" << true << "MENU";
-    QTest::newRow("word not trimmed") << "Pantalla" << " MENU,x" << true << " MENU";
-    QTest::newRow("empty argument") << "PANTALLA" << "" << true << "";
-    QTest::newRow("unknown command") << "IRA" << "3" << false << "";
+    QTest::newRow("PANTALLA") << "PANTALLA"
+                              << "REGISTRO" << true << "REGISTRO";
+    QTest::newRow("small letters, first word") << "pantalla"
+                                               << "MENU,ENVIO" << true << "MENU";
+    QTest::newRow("word not trimmed") << "Pantalla"
+                                      << " MENU,x" << true << " MENU";
+    QTest::newRow("empty argument") << "PANTALLA"
+                                    << "" << true << "";
+    QTest::newRow("unknown command") << "IRA"
+                                     << "3" << false << "";
 }
 
 void TestFlow::runCommand()
@@ -172,11 +184,15 @@ void TestFlow::oneShotCallbacks()
 {
     int before = 0;
     int after = 0;
-    m_engine->OnBeforeTransition = [&] { ++before; };
+    m_engine->OnBeforeTransition = [&] {
+        ++before;
+    };
     m_engine->OnAfterTransition = [&] {
         ++after;
         // Registered from inside the callback: cleared when it returns.
-        m_engine->OnAfterTransition = [&] { after += 100; };
+        m_engine->OnAfterTransition = [&] {
+            after += 100;
+        };
     };
     m_engine->DoBeforeTransition();
     m_engine->DoAfterTransition();

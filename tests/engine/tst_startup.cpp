@@ -99,8 +99,10 @@ void TestStartup::writeSettings(const QList<QPair<QString, QString>>& replacemen
     const QString folder = m_dir.path() + QStringLiteral("/DAT/");
     QDir().mkpath(folder + QStringLiteral("interfaz/inicializar/fuentes"));
     for (const char* font : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}) {
-        const QString target = folder + QStringLiteral("interfaz/inicializar/fuentes/") + QLatin1String(font);
-        QFile::copy(QStringLiteral("/usr/share/fonts/truetype/liberation2/") + QLatin1String(font), target);
+        const QString target =
+            folder + QStringLiteral("interfaz/inicializar/fuentes/") + QLatin1String(font);
+        QFile::copy(QStringLiteral("/usr/share/fonts/truetype/liberation2/") + QLatin1String(font),
+                    target);
     }
     QFile file(folder + QStringLiteral("SETTINGS.XML"));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -133,7 +135,8 @@ void TestStartup::version()
 {
     QFETCH(QString, version);
     QFETCH(bool, passes);
-    writeSettings({{QStringLiteral("<Version>1</Version>"), QStringLiteral("<Version>%1</Version>").arg(version)}});
+    writeSettings({{QStringLiteral("<Version>1</Version>"),
+                    QStringLiteral("<Version>%1</Version>").arg(version)}});
     QCOMPARE(initialize(), passes);
     QCOMPARE(m_engine->SettingsVersion, version);
     if (!passes) {
@@ -155,16 +158,18 @@ void TestStartup::screenChecks_data()
     const QString failed = QStringLiteral("No ha sido posible cambiar la resolución del monitor.\r"
                                           "Deberá hacerlo manualmente desde el Panel de control, "
                                           "Pantalla y eligiendo la pestaña Configuración");
-    const QString depthFailed = QStringLiteral("No se ha podido modificar la calidad de los colores. "
-                                               "Las imágenes pueden verse con mala calidad");
-    QTest::newRow("exactly large enough") << QSize(800, 600) << 16 << QList<bool>() << true << true
-                                          << QStringList() << 0;
-    QTest::newRow("too narrow, cancel") << QSize(640, 600) << 16 << QList<bool>{false} << true << false
-                                        << QStringList{kResolutionQuestion} << 1;
-    QTest::newRow("too low, ok, changed") << QSize(800, 480) << 16 << QList<bool>{true} << true << true
-                                          << QStringList{kResolutionQuestion} << 0;
-    QTest::newRow("too low, ok, change fails") << QSize(800, 480) << 16 << QList<bool>{true} << false
-                                               << false << QStringList{kResolutionQuestion, failed} << 1;
+    const QString depthFailed =
+        QStringLiteral("No se ha podido modificar la calidad de los colores. "
+                       "Las imágenes pueden verse con mala calidad");
+    QTest::newRow("exactly large enough")
+        << QSize(800, 600) << 16 << QList<bool>() << true << true << QStringList() << 0;
+    QTest::newRow("too narrow, cancel") << QSize(640, 600) << 16 << QList<bool>{false} << true
+                                        << false << QStringList{kResolutionQuestion} << 1;
+    QTest::newRow("too low, ok, changed") << QSize(800, 480) << 16 << QList<bool>{true} << true
+                                          << true << QStringList{kResolutionQuestion} << 0;
+    QTest::newRow("too low, ok, change fails")
+        << QSize(800, 480) << 16 << QList<bool>{true} << false << false
+        << QStringList{kResolutionQuestion, failed} << 1;
     QTest::newRow("too few colours, ok, change fails")
         << QSize(800, 600) << 8 << QList<bool>{true} << true << true
         << QStringList{kDepthQuestion, depthFailed} << 0;
@@ -198,9 +203,11 @@ void TestStartup::screenChecks()
 void TestStartup::memoryRule()
 {
     const quint64 megabytes = TotalMemory() / 1024 / 1024;
-    writeSettings({{QStringLiteral("RAM=\"16\""), QStringLiteral("RAM=\"%1\"").arg(megabytes + 1)}});
+    writeSettings(
+        {{QStringLiteral("RAM=\"16\""), QStringLiteral("RAM=\"%1\"").arg(megabytes + 1)}});
     QVERIFY(m_engine->CheckRequirements());
-    writeSettings({{QStringLiteral("RAM=\"16\""), QStringLiteral("RAM=\"%1\"").arg(megabytes + 2)}});
+    writeSettings(
+        {{QStringLiteral("RAM=\"16\""), QStringLiteral("RAM=\"%1\"").arg(megabytes + 2)}});
     QVERIFY(!m_engine->CheckRequirements());
     QCOMPARE(m_boxes.last().text, QStringLiteral("Memoria insuficiente para esta aplicación"));
     QCOMPARE(m_terminations, 1);
@@ -211,11 +218,21 @@ void TestStartup::missingNumbers_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("named");
-    QTest::newRow("RAM missing") << "RAM=\"16\"" << "" << "«RAM»";
-    QTest::newRow("ancho not a number") << "ancho=\"800\" alto=\"600\" profundidad" << "ancho=\"mucho\" alto=\"600\" profundidad" << "«ancho»";
-    QTest::newRow("profundidad missing") << "profundidad=\"16\"" << "" << "«profundidad»";
-    QTest::newRow("flash version") << "version=\"1\"" << "version=\"nueve\"" << "«version»";
-    QTest::newRow("window width") << "<ventana ancho=\"800\"" << "<ventana ancho=\"ancho\"" << "«interfaz/inicializar/ventana»";
+    QTest::newRow("RAM missing") << "RAM=\"16\""
+                                 << ""
+                                 << "«RAM»";
+    QTest::newRow("ancho not a number") << "ancho=\"800\" alto=\"600\" profundidad"
+                                        << "ancho=\"mucho\" alto=\"600\" profundidad"
+                                        << "«ancho»";
+    QTest::newRow("profundidad missing") << "profundidad=\"16\""
+                                         << ""
+                                         << "«profundidad»";
+    QTest::newRow("flash version") << "version=\"1\""
+                                   << "version=\"nueve\""
+                                   << "«version»";
+    QTest::newRow("window width") << "<ventana ancho=\"800\""
+                                  << "<ventana ancho=\"ancho\""
+                                  << "«interfaz/inicializar/ventana»";
 }
 
 void TestStartup::missingNumbers()
@@ -283,8 +300,9 @@ void TestStartup::clientProfile()
     QCOMPARE(c.LoginUbicacion, WindowsFolder());
     QCOMPARE(c.LoginCampoClave, QStringLiteral("9047"));
 
-    writeSettings({{QStringLiteral("Ubicacion=\"W\""), QStringLiteral("Ubicacion=\"w\"")},
-                   {QStringLiteral("periodicidad=\"45\""), QStringLiteral("periodicidad=\"a menudo\"")}});
+    writeSettings(
+        {{QStringLiteral("Ubicacion=\"W\""), QStringLiteral("Ubicacion=\"w\"")},
+         {QStringLiteral("periodicidad=\"45\""), QStringLiteral("periodicidad=\"a menudo\"")}});
     QVERIFY(initialize());
     QCOMPARE(m_engine->cliente().LoginUbicacion, QStringLiteral("w"));
     QCOMPARE(m_engine->cliente().MonitorPeriodicidad, 30);

@@ -1,11 +1,11 @@
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
-#include "platform/SqlDataSet.h"
 #include "platform/EffectsPanel.h"
 #include "platform/ErrorBox.h"
 #include "platform/FormContainer.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MessageDialog.h"
+#include "platform/SqlDataSet.h"
 #include "screens/FormEntrada.h"
 #include "screens/FormEnvio.h"
 #include "screens/FormMenu.h"
@@ -31,7 +31,8 @@ const char* kSettings =
     "</inicializar>"
     "<entrada><fondo color=\"$0000FF\" transicion=\"ALFA\" TransicionTiempo=\"0\"/></entrada>"
     "<menu><fondo color=\"$00FF00\"/></menu><envio><fondo color=\"no es color\"/></envio>"
-    "<vademecum><fondo color=\"$FF0000\"/></vademecum><registro><fondo transicion=\"NINGUNA\"/></registro>"
+    "<vademecum><fondo color=\"$FF0000\"/></vademecum><registro><fondo "
+    "transicion=\"NINGUNA\"/></registro>"
     "</interfaz></p>";
 
 } // namespace
@@ -152,11 +153,16 @@ void TestPrincipal::showScreenIgnoresCase_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
-    QTest::newRow("Menu") << "Menu" << "TformMenu";
-    QTest::newRow("menu") << "menu" << "TformMenu";
-    QTest::newRow("ENVIO") << "ENVIO" << "TformEnvio";
-    QTest::newRow("registro") << "registro" << "TformRegistro";
-    QTest::newRow("Entrada") << "Entrada" << "TformEntrada";
+    QTest::newRow("Menu") << "Menu"
+                          << "TformMenu";
+    QTest::newRow("menu") << "menu"
+                          << "TformMenu";
+    QTest::newRow("ENVIO") << "ENVIO"
+                           << "TformEnvio";
+    QTest::newRow("registro") << "registro"
+                              << "TformRegistro";
+    QTest::newRow("Entrada") << "Entrada"
+                             << "TformEntrada";
 }
 
 void TestPrincipal::showScreenIgnoresCase()
@@ -166,8 +172,9 @@ void TestPrincipal::showScreenIgnoresCase()
     const auto window = start();
     QTRY_VERIFY(window->contenedor()->currentForm());
     Engine->GoTo(name, 10);
-    QTRY_COMPARE(QString::fromLatin1(window->contenedor()->currentForm()->metaObject()->className()),
-                 className);
+    QTRY_COMPARE(
+        QString::fromLatin1(window->contenedor()->currentForm()->metaObject()->className()),
+        className);
     QVERIFY(!window->contenedor()->isTransitionRunning());
     if (className == QLatin1String("TformEntrada")) {
         // A second intro configures and opens the database again, without errors.
@@ -242,8 +249,10 @@ void TestPrincipal::refusedStarts_data()
     QTest::addColumn<bool>("removeSettings");
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("message");
-    QTest::newRow("version 2") << false << "2" << "Versión incorrecta de Orvel";
-    QTest::newRow("no settings document") << true << "1" << "SETTINGS.XML";
+    QTest::newRow("version 2") << false << "2"
+                               << "Versión incorrecta de Orvel";
+    QTest::newRow("no settings document") << true << "1"
+                                          << "SETTINGS.XML";
 }
 
 void TestPrincipal::refusedStarts()
