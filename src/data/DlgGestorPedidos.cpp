@@ -34,6 +34,7 @@ const QString kSkin = QStringLiteral(R"(
 * { font-family: "Arial"; }
 TdlgGestorPedidos {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #F2F5FB);
+    border: 1px solid #4064A2;
 }
 #dlgTitulo {
     color: #4064A2;
@@ -72,9 +73,9 @@ QPushButton {
     border: 1px solid #4064A2;
     background: #4064A2;
     color: #FFFFFF;
-    font-size: 12px;
+    font-size: 11px;
     font-weight: bold;
-    padding: 0 2px;
+    padding: 0 1px;
 }
 QPushButton:hover { background: #4F75B6; }
 QPushButton:pressed { background: #34558C; }

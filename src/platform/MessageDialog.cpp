@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -152,6 +154,16 @@ QPushButton* MessageDialog::button(int index) const
 int MessageDialog::execute()
 {
     return exec();
+}
+
+void MessageDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // Without a compositing manager the see-through corners would be drawn
+    // black: the mask leaves them out.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), 10, 10);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void MessageDialog::showEvent(QShowEvent* event)

@@ -1,0 +1,3 @@
+#include "TourLogging.h"
+
+Q_LOGGING_CATEGORY(lcTour, "corvana.tour")
