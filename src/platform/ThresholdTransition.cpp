@@ -12,13 +12,24 @@ constexpr int BlockWidth = 32;
 constexpr int CacheLine = 64;
 // Level 1 gives a narrow band, level 5 a band of a tenth of the sweep.
 constexpr double SoftnessPerLevel = 0.02;
+constexpr int FullAlpha = 256;
+constexpr quint8 MixedPattern = 2;
 
 enum class Run
 {
     Old,
     New,
-    Mixed
+    Mixed,
+    Select, // each pixel wholly old or new
+    Blend   // alphas of the row's two orders
 };
+
+Run runOf(int alpha)
+{
+    if (alpha <= 0)
+        return Run::Old;
+    return alpha >= FullAlpha ? Run::New : Run::Blend;
+}
 
 } // namespace
 
@@ -61,12 +72,26 @@ void ThresholdTransition::ensureOrder(QSize size, int firstBlock) const
     if (size != m_orderSize) {
         m_order.assign(static_cast<std::size_t>(width) * height, 0);
         buildOrder(size, m_order.data());
+        m_patterned = findColumnPattern(width, height);
     }
     m_blockStarts.clear();
     for (int x = 0; x < width; x = x == 0 ? firstBlock : x + BlockWidth)
         m_blockStarts.push_back(x);
     m_blockStarts.push_back(width);
     const int blocks = int(m_blockStarts.size()) - 1;
+    m_orderSize = size;
+    m_firstBlock = firstBlock;
+    if (m_patterned) {
+        m_blockPattern.assign(static_cast<std::size_t>(blocks), 0);
+        for (int b = 0; b < blocks; ++b) {
+            const auto [lo, hi] = std::minmax_element(m_pattern.begin() + m_blockStarts[b],
+                                                      m_pattern.begin() + m_blockStarts[b + 1]);
+            m_blockPattern[static_cast<std::size_t>(b)] = *lo == *hi ? *lo : MixedPattern;
+        }
+        m_blockMin.clear();
+        m_blockMax.clear();
+        return;
+    }
     m_blockMin.assign(static_cast<std::size_t>(blocks) * height, 0);
     m_blockMax.assign(static_cast<std::size_t>(blocks) * height, 0);
     for (int y = 0; y < height; ++y) {
@@ -78,8 +103,48 @@ void ThresholdTransition::ensureOrder(QSize size, int firstBlock) const
             m_blockMax[static_cast<std::size_t>(y) * blocks + b] = *hi;
         }
     }
-    m_orderSize = size;
-    m_firstBlock = firstBlock;
+}
+
+bool ThresholdTransition::findColumnPattern(int width, int height) const
+{
+    m_pattern.clear();
+    m_rowOrders.clear();
+    m_takeFirst.clear();
+    m_takeSecond.clear();
+    m_takeSecondAlpha.clear();
+    if (width <= 0 || height <= 0)
+        return false;
+    const quint16* first = m_order.data();
+    // The first column of the second kind, or `width` when the first row holds one order.
+    int second = 0;
+    while (second < width && first[second] == first[0])
+        ++second;
+    m_pattern.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        if (first[x] != first[0] && first[x] != first[second])
+            return false;
+        m_pattern[static_cast<std::size_t>(x)] = first[x] == first[0] ? 0 : 1;
+    }
+    m_rowOrders.resize(static_cast<std::size_t>(height) * 2);
+    for (int y = 0; y < height; ++y) {
+        const quint16* row = m_order.data() + static_cast<std::size_t>(y) * width;
+        const quint16 orders[2] = {row[0], second < width ? row[second] : row[0]};
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != orders[m_pattern[static_cast<std::size_t>(x)]])
+                return false;
+        }
+        m_rowOrders[static_cast<std::size_t>(y) * 2] = orders[0];
+        m_rowOrders[static_cast<std::size_t>(y) * 2 + 1] = orders[1];
+    }
+    m_takeFirst.resize(static_cast<std::size_t>(width));
+    m_takeSecond.resize(static_cast<std::size_t>(width));
+    m_takeSecondAlpha.resize(static_cast<std::size_t>(width));
+    for (std::size_t x = 0; x < m_pattern.size(); ++x) {
+        m_takeSecond[x] = m_pattern[x] ? 0xffffffffu : 0u;
+        m_takeSecondAlpha[x] = m_pattern[x] ? 0xffffu : 0u;
+        m_takeFirst[x] = ~m_takeSecond[x];
+    }
+    return true;
 }
 
 void ThresholdTransition::composeFrame(const QImage& from, const QImage& to, double progress,
@@ -125,9 +190,27 @@ void ThresholdTransition::composeFrame(const QImage& from, const QImage& to, dou
         auto* outRow = reinterpret_cast<quint32*>(out.scanLine(y));
         quint32* target = inPlace ? outRow : m_row.data();
         const quint16* orderRow = m_order.data() + static_cast<std::size_t>(y) * width;
-        const quint16* minRow = m_blockMin.data() + static_cast<std::size_t>(y) * blocks;
-        const quint16* maxRow = m_blockMax.data() + static_cast<std::size_t>(y) * blocks;
+        const quint16* minRow =
+            m_patterned ? nullptr : m_blockMin.data() + static_cast<std::size_t>(y) * blocks;
+        const quint16* maxRow =
+            m_patterned ? nullptr : m_blockMax.data() + static_cast<std::size_t>(y) * blocks;
+        int firstAlpha = 0;
+        int secondAlpha = 0;
+        if (m_patterned) {
+            firstAlpha = sweep.alpha(m_rowOrders[static_cast<std::size_t>(y) * 2]);
+            secondAlpha = sweep.alpha(m_rowOrders[static_cast<std::size_t>(y) * 2 + 1]);
+        }
         auto kindOf = [&](int b) {
+            if (m_patterned) {
+                const quint8 pattern = m_blockPattern[static_cast<std::size_t>(b)];
+                if (pattern != MixedPattern)
+                    return runOf(pattern ? secondAlpha : firstAlpha);
+                if (firstAlpha == secondAlpha)
+                    return runOf(firstAlpha);
+                const Run first = runOf(firstAlpha);
+                const Run second = runOf(secondAlpha);
+                return first != Run::Blend && second != Run::Blend ? Run::Select : Run::Blend;
+            }
             if (minRow[b] >= firstOld)
                 return Run::Old;
             if (maxRow[b] <= lastNew)
@@ -152,6 +235,16 @@ void ThresholdTransition::composeFrame(const QImage& from, const QImage& to, dou
             case Run::Mixed:
                 TransitionKernels::blendRowSweep(oldRow + start, newRow + start, target + start,
                                                  orderRow + start, sweep, count, direct);
+                break;
+            case Run::Select:
+                TransitionKernels::selectRow(
+                    oldRow + start, newRow + start, target + start,
+                    (secondAlpha > 0 ? m_takeSecond : m_takeFirst).data() + start, count, direct);
+                break;
+            case Run::Blend:
+                TransitionKernels::blendRowTwoAlphas(oldRow + start, newRow + start, target + start,
+                                                     m_takeSecondAlpha.data() + start, firstAlpha,
+                                                     secondAlpha, count, direct);
                 break;
             }
             b = e;

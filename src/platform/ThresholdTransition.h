@@ -42,6 +42,9 @@ protected:
 private:
     // Builds the sweep order and the blocks, the first one `firstBlock` pixels wide.
     void ensureOrder(QSize size, int firstBlock) const;
+    // Whether every row holds at most two orders, laid out by one column pattern
+    // (vertical bands); then fills the pattern and the orders of each row.
+    bool findColumnPattern(int width, int height) const;
 
     int m_smoothing = 0;
     mutable QSize m_orderSize;
@@ -52,4 +55,14 @@ private:
     mutable std::vector<quint16> m_blockMin;
     mutable std::vector<quint16> m_blockMax;
     mutable std::vector<quint32> m_row;
+    // Rows of two orders: the first where the pattern is 0, the second where it is 1.
+    mutable bool m_patterned = false;
+    mutable std::vector<quint8> m_pattern;
+    mutable std::vector<quint16> m_rowOrders;
+    // Per block: 0 or 1 when the whole block has that pattern value, 2 when mixed.
+    mutable std::vector<quint8> m_blockPattern;
+    // All ones where the pattern is 1, and the reverse.
+    mutable std::vector<quint32> m_takeSecond;
+    mutable std::vector<quint32> m_takeFirst;
+    mutable std::vector<quint16> m_takeSecondAlpha;
 };

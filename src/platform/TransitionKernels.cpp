@@ -70,6 +70,55 @@ void blendRowSweepPlain(const quint32* from, const quint32* to, quint32* out, co
         out[i] = mix(from[i], to[i], static_cast<quint32>(sweep.alpha(order[i])));
 }
 
+void blendRowTwoAlphasPlain(const quint32* from, const quint32* to, quint32* out,
+                            const quint16* takeSecond, int first, int second, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i evenBytes = _mm_set1_epi32(0x00ff00ff);
+    const __m128i oddBytes = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+    const __m128i full = _mm_set1_epi16(Full);
+    const __m128i firstAlpha = _mm_set1_epi16(static_cast<short>(first));
+    const __m128i secondAlpha = _mm_set1_epi16(static_cast<short>(second));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(takeSecond + i));
+        const __m128i w =
+            _mm_or_si128(_mm_and_si128(m, secondAlpha), _mm_andnot_si128(m, firstAlpha));
+        const __m128i a = _mm_unpacklo_epi16(w, w);
+        const __m128i ia = _mm_sub_epi16(full, a);
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        const __m128i rb =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(f, evenBytes), ia),
+                                         _mm_mullo_epi16(_mm_and_si128(t, evenBytes), a)),
+                           8);
+        const __m128i ag = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(f, 8), ia),
+                                                       _mm_mullo_epi16(_mm_srli_epi16(t, 8), a)),
+                                         oddBytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(rb, ag));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = mix(from[i], to[i], static_cast<quint32>(takeSecond[i] ? second : first));
+}
+
+void selectRowPlain(const quint32* from, const quint32* to, quint32* out, const quint32* takeNew,
+                    int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(takeNew + i));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_and_si128(m, t), _mm_andnot_si128(m, f)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = (to[i] & takeNew[i]) | (from[i] & ~takeNew[i]);
+}
+
 #if defined(CORVANA_HAVE_AVX2_KERNELS)
 
 __attribute__((target("avx2"))) inline __m256i mix8(__m256i f, __m256i t, __m256i a, __m256i ia)
@@ -170,6 +219,49 @@ __attribute__((target("avx2"))) void blendRowSweepAvx2(const quint32* from, cons
         store8(out + i + 8, mix8(f1, t1, a1, _mm256_sub_epi16(full, a1)), stream);
     }
     blendRowSweepPlain(from + i, to + i, out + i, order + i, sweep, count - i);
+}
+
+__attribute__((target("avx2"))) void blendRowTwoAlphasAvx2(const quint32* from, const quint32* to,
+                                                           quint32* out, const quint16* takeSecond,
+                                                           int first, int second, int count,
+                                                           bool stream)
+{
+    const __m256i full = _mm256_set1_epi16(Full);
+    const __m256i firstAlpha = _mm256_set1_epi16(static_cast<short>(first));
+    const __m256i secondAlpha = _mm256_set1_epi16(static_cast<short>(second));
+    int i = streamingHead(out, count, stream);
+    blendRowTwoAlphasPlain(from, to, out, takeSecond, first, second, i);
+    for (; i + 16 <= count; i += 16) {
+        // Alphas of pixels 0-3, 8-11 | 4-7, 12-15, so that unpacking pairs each alpha
+        // with its pixel.
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(takeSecond + i));
+        const __m256i a =
+            _mm256_permute4x64_epi64(_mm256_blendv_epi8(firstAlpha, secondAlpha, m), 0xd8);
+        const __m256i a0 = _mm256_unpacklo_epi16(a, a);
+        const __m256i a1 = _mm256_unpackhi_epi16(a, a);
+        const __m256i f0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+        store8(out + i, mix8(f0, t0, a0, _mm256_sub_epi16(full, a0)), stream);
+        const __m256i f1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 8));
+        const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i + 8));
+        store8(out + i + 8, mix8(f1, t1, a1, _mm256_sub_epi16(full, a1)), stream);
+    }
+    blendRowTwoAlphasPlain(from + i, to + i, out + i, takeSecond + i, first, second, count - i);
+}
+
+__attribute__((target("avx2"))) void selectRowAvx2(const quint32* from, const quint32* to,
+                                                   quint32* out, const quint32* takeNew, int count,
+                                                   bool stream)
+{
+    int i = streamingHead(out, count, stream);
+    selectRowPlain(from, to, out, takeNew, i);
+    for (; i + 8 <= count; i += 8) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(takeNew + i));
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+        store8(out + i, _mm256_blendv_epi8(f, t, m), stream);
+    }
+    selectRowPlain(from + i, to + i, out + i, takeNew + i, count - i);
 }
 
 // CORVANA_TRANSITIONS_NO_AVX2 selects the portable routines (to test them).
@@ -348,6 +440,30 @@ void blendRowSweep(const quint32* from, const quint32* to, quint32* out, const q
     }
 #endif
     blendRowSweepPlain(from, to, out, order, sweep, count);
+}
+
+void blendRowTwoAlphas(const quint32* from, const quint32* to, quint32* out,
+                       const quint16* takeSecond, int first, int second, int count, bool stream)
+{
+#if defined(CORVANA_HAVE_AVX2_KERNELS)
+    if (hasAvx2()) {
+        blendRowTwoAlphasAvx2(from, to, out, takeSecond, first, second, count, stream);
+        return;
+    }
+#endif
+    blendRowTwoAlphasPlain(from, to, out, takeSecond, first, second, count);
+}
+
+void selectRow(const quint32* from, const quint32* to, quint32* out, const quint32* takeNew,
+               int count, bool stream)
+{
+#if defined(CORVANA_HAVE_AVX2_KERNELS)
+    if (hasAvx2()) {
+        selectRowAvx2(from, to, out, takeNew, count, stream);
+        return;
+    }
+#endif
+    selectRowPlain(from, to, out, takeNew, count);
 }
 
 void shadeRow(const quint32* source, quint32* out, int count, int factor)

@@ -62,6 +62,13 @@ void blendRow(const quint32* from, const quint32* to, quint32* out, int count, i
 // Per-pixel alpha from each pixel's sweep order.
 void blendRowSweep(const quint32* from, const quint32* to, quint32* out, const quint16* order,
                    const Sweep& sweep, int count, bool stream = false);
+// Alpha `second` where `takeSecond` is all ones, `first` where it is 0.
+void blendRowTwoAlphas(const quint32* from, const quint32* to, quint32* out,
+                       const quint16* takeSecond, int first, int second, int count,
+                       bool stream = false);
+// The new pixel where `takeNew` is all ones, the old one where it is 0.
+void selectRow(const quint32* from, const quint32* to, quint32* out, const quint32* takeNew,
+               int count, bool stream = false);
 // Scales the colour channels by factor/256, keeping the alpha channel.
 void shadeRow(const quint32* source, quint32* out, int count, int factor);
 
