@@ -159,8 +159,11 @@ bool TformRegistro::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edtEmail && event->type() == QEvent::KeyPress) {
         // Typed blanks are dropped; pasted text is taken as it is.
+        // Tab, Backtab and Enter keep moving the focus.
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (isBlankText(key->text()))
+        const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                           key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!moves && isBlankText(key->text()))
             return true;
     } else if (watched == m_edtNombre && event->type() == QEvent::MouseButtonDblClick) {
         edtNombreDblClick();

@@ -604,6 +604,10 @@ void TestFormRegistro::emailDropsTypedBlanks()
     QTest::keyClicks(email, QStringLiteral(" ana lopez @ x.es "));
     QTest::keyClick(email, Qt::Key_Space, Qt::ShiftModifier);
     QCOMPARE(email->text(), QStringLiteral("analopez@x.es"));
+    // Tab is not a typed blank: it still leaves the field.
+    QVERIFY(email->hasFocus() || !QApplication::activeWindow());
+    QTest::keyClick(email, Qt::Key_Tab);
+    QVERIFY(!email->hasFocus() || !QApplication::activeWindow());
     // Other fields keep their blanks.
     QTest::keyClicks(m_form->edtNombre(), QStringLiteral("Ana Maria"));
     QCOMPARE(m_form->edtNombre()->text(), QStringLiteral("Ana Maria"));

@@ -1,0 +1,703 @@
+// A whole visit of the sample presentation in one program instance: the
+// intro, a section of the menu, the registration, the request, its sending,
+// the operator's dispatch of the pending requests and the exit. It runs on a
+// copy of the laid-out program folder with a real SQLite file and the SMTP
+// test server; the screens get synthesised input and the movies are driven
+// through their own pages. With CORVANA_VISITA_SHOTS set to a folder, a
+// picture of the screen is saved there at every step.
+
+#include "fixtures/smtp_fixture.h"
+
+#include "controls/GlimButton.h"
+#include "data/CorvanaOrder.h"
+#include "data/DlgGestorPedidos.h"
+#include "data/DmDatos.h"
+#include "data/Signature.h"
+#include "engine/LumoraEngine.h"
+#include "platform/ErrorBox.h"
+#include "platform/FormContainer.h"
+#include "platform/HtmlCheckList.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBoxes.h"
+#include "platform/MessageDialog.h"
+#include "platform/MoviePlayer.h"
+#include "platform/SqlDataSet.h"
+#include "platform/WebEngine.h"
+#include "screens/FormEntrada.h"
+#include "screens/FormEnvio.h"
+#include "screens/FormMenu.h"
+#include "screens/FormRegistro.h"
+#include "screens/RegistroChoiceBox.h"
+#include "screens/ScreensState.h"
+#include "screens/SignatureArea.h"
+#include "shell/CorvanaApplication.h"
+#include "shell/Globals.h"
+#include "shell/HintStyle.h"
+#include "shell/Principal.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kScreenTimeout = 20000;
+// The intro video may have to play to its end.
+constexpr int kIntroTimeout = 40000;
+
+const QString kInfoEMail = QStringLiteral("informacion.medica@laboratorios-aldana.es");
+const QString kCcEMail = QStringLiteral("delegacion@laboratorios-aldana.es");
+const QString kDelegadoEMail = QStringLiteral("laura.mendez@laboratorios-aldana.es");
+const QString kPhysicianEMail = QStringLiteral("lucia.pena@hospital-ejemplo.es");
+const QString kMonograph = QStringLiteral("**MonoGrafía de Verolax**");
+// References 1, 3 and 5 of the section "Eficacia clínica" without their markup.
+const QStringList kReferences{
+    QStringLiteral("Martínez Lozano E, García Beltrán J, Ortiz Rey A, et al. Eficacia y seguridad "
+                   "de verolaxida 20 mg en el estreñimiento crónico: ensayo VELA-1, aleatorizado, "
+                   "doble ciego y controlado con placebo. Gastroenterol Clin Iber. "
+                   "2021;44(3):165-177."),
+    QStringLiteral("Iglesias Roca P, Barrios Tena N. Mejoría de la consistencia de las heces y del "
+                   "esfuerzo defecatorio con verolaxida: análisis por subgrupos del ensayo VELA-1. "
+                   "Neurogastroenterología. 2022;14(3):131-139."),
+    QStringLiteral("Ventura Salas A, Cano Ferrándiz L, Mora Ibarra T, et al. Verolaxida frente a "
+                   "polietilenglicol en estreñimiento crónico refractario: ensayo comparativo de "
+                   "no inferioridad. Gastroenterol Clin Iber. 2023;46(2):98-108."),
+};
+
+// Answers the modal dialogs of the visit in order. Each step is matched
+// against the active modal window; its answer runs from the event loop, not
+// from the polling timer, so that a dialog the answer opens is answered too.
+class DialogScript final : public QObject
+{
+public:
+    using Match = std::function<bool(QWidget*)>;
+    using Act = std::function<void(QWidget*)>;
+
+    DialogScript()
+    {
+        m_poll.setInterval(20);
+        connect(&m_poll, &QTimer::timeout, this, &DialogScript::poll);
+    }
+
+    void add(Match match, Act act)
+    {
+        m_steps.append({std::move(match), std::move(act)});
+        m_poll.start();
+    }
+
+    // A message dialog: its text is recorded, the button with the caption pressed.
+    void answerMessage(const QString& caption, const std::function<void()>& before = {})
+    {
+        add([](QWidget* w) { return qobject_cast<MessageDialog*>(w) != nullptr; },
+            [this, caption, before](QWidget* w) {
+                if (before)
+                    before();
+                auto* dialog = static_cast<MessageDialog*>(w);
+                QStringList captions;
+                int index = 0;
+                for (int i = 0; i < dialog->buttonCount(); ++i) {
+                    captions.append(dialog->buttonCaption(i));
+                    if (dialog->buttonCaption(i) == caption)
+                        index = i;
+                }
+                answered.append(dialog->text() + QStringLiteral(" [") +
+                                captions.join(QLatin1Char('|')) + QLatin1Char(']'));
+                QTest::mouseClick(dialog->button(index), Qt::LeftButton);
+            });
+    }
+
+    bool done() const { return m_steps.isEmpty() && !m_scheduled && m_running == 0; }
+
+    QStringList answered;
+
+private:
+    struct Step
+    {
+        Match match;
+        Act act;
+    };
+
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (m_scheduled || m_steps.isEmpty() || !modal || !modal->isVisible() ||
+            !m_steps.first().match(modal))
+            return;
+        const Step step = m_steps.takeFirst();
+        m_scheduled = true;
+        const QPointer<QWidget> target(modal);
+        QTimer::singleShot(0, this, [this, step, target] {
+            m_scheduled = false;
+            // The answer may open the next dialog and wait for it.
+            ++m_running;
+            if (target)
+                step.act(target);
+            --m_running;
+        });
+    }
+
+    QTimer m_poll;
+    QList<Step> m_steps;
+    bool m_scheduled = false;
+    int m_running = 0;
+};
+
+// Types a text key by key; letters outside ASCII come as keys with that text.
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(widget, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void copyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString relative = file.mid(from.size() + 1);
+        // The program itself and the database of earlier runs stay behind.
+        if (relative == QLatin1String("corvana") || relative.startsWith(QLatin1String("KMX/")))
+            continue;
+        const QString target = to + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QVERIFY2(QFile::copy(file, target), qPrintable(file));
+    }
+}
+
+} // namespace
+
+class TestVisita final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void introThenMenu();
+    void sectionFromTheMenuMovie();
+    void registration();
+    void requestInTheSection();
+    void sending();
+    void dispatchOfPendingRequests();
+    void databaseRowsAndMails();
+    void quit();
+
+private:
+    void prepareProgramFolder();
+    template <class Form> Form* current() const;
+    QVariant js(const QString& code);
+    // A click that leaves the screen may free the movie before it answers.
+    void click(const QString& selector, bool leaves = false);
+    bool movieShows(const QString& selector);
+    void shot(const QString& name);
+
+    QTemporaryDir m_dir;
+    SmtpTestServer m_server;
+    std::unique_ptr<TdmDatos> m_database;
+    std::unique_ptr<T_principal> m_window;
+    QStringList m_errors;
+    QStringList m_startMessages;
+    int m_terminations = 0;
+    QDateTime m_started;
+    QString m_especialidad;
+    QString m_provincia;
+    QImage m_signature;
+};
+
+void TestVisita::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_started = QDateTime::currentDateTime().addSecs(-1);
+    ErrorBox::setHook([this](const QString& text) { m_errors.append(text); });
+    MessageBoxes::setAnswerHook([this](MessageBoxes::Kind, const QString& text) {
+        m_startMessages.append(text);
+        return false; // keep the display as it is
+    });
+    MessageBoxes::setTerminateHook([this] { ++m_terminations; });
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    prepareProgramFolder();
+    if (QTest::currentTestFailed())
+        return;
+
+    m_database = std::make_unique<TdmDatos>();
+    m_database->setFileDialog([](const QString&, const QString&) { return QString(); });
+    dmDatos = m_database.get();
+    m_window = std::make_unique<T_principal>(m_dir.path());
+    QVERIFY2(m_window->started(), qPrintable(m_startMessages.join('\n')));
+    // The start-up checks pass without a word.
+    QVERIFY2(m_startMessages.isEmpty(), qPrintable(m_startMessages.join('\n')));
+    m_window->showFullScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // Without a window manager nothing else gives the window the keyboard.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestVisita::prepareProgramFolder()
+{
+    const QString dist = QStringLiteral(CORVANA_DIST_DIR);
+    QVERIFY2(QFileInfo::exists(dist + QStringLiteral("/DAT/SETTINGS.XML")), qPrintable(dist));
+    copyFolder(dist, m_dir.path());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("KMX")));
+    QFile database(m_dir.filePath(QStringLiteral("KMX/ORDERS.DB")));
+    QVERIFY(database.open(QIODevice::WriteOnly));
+    database.close();
+
+    // Mail goes to the test server; the database file is found beside the program.
+    IniFile conf(m_dir.filePath(QStringLiteral("DAT/CONF.INI")));
+    conf.writeString(QStringLiteral("CONEXION"), QStringLiteral("Data Source"), QString());
+    conf.writeString(QStringLiteral("MAIL"), QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
+    conf.writeString(QStringLiteral("MAIL"), QStringLiteral("PORT"),
+                     QString::number(m_server.port()));
+    conf.writeString(QStringLiteral("MAIL"), QStringLiteral("TLS"), QStringLiteral("no"));
+    conf.writeString(QStringLiteral("MAIL"), QStringLiteral("Username"), QStringLiteral("corvana"));
+    conf.writeString(QStringLiteral("MAIL"), QStringLiteral("Password"), QStringLiteral("s3creto"));
+
+    // Every transition in no time.
+    QFile settings(m_dir.filePath(QStringLiteral("DAT/SETTINGS.XML")));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(settings.readAll());
+    settings.close();
+    xml.replace(QRegularExpression(QStringLiteral("TransicionTiempo=\"\\d+\"")),
+                QStringLiteral("TransicionTiempo=\"0\""));
+    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(xml.toUtf8());
+}
+
+void TestVisita::cleanupTestCase()
+{
+    m_window.reset();
+    dmDatos = nullptr;
+    m_database.reset();
+    QSqlDatabase::removeDatabase(QStringLiteral("visita"));
+    m_server.stop();
+    MessageBoxes::setAnswerHook({});
+    MessageBoxes::setTerminateHook({});
+    ErrorBox::setHook({});
+}
+
+void TestVisita::cleanup()
+{
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+}
+
+template <class Form> Form* TestVisita::current() const
+{
+    FormContainer* container = m_window->contenedor();
+    if (container->isTransitionRunning())
+        return nullptr;
+    auto* form = qobject_cast<Form*>(container->currentForm());
+    return form && form->isVisible() ? form : nullptr;
+}
+
+QVariant TestVisita::js(const QString& code)
+{
+    auto* menu = current<TformMenu>();
+    if (!menu)
+        return {};
+    QPointer<QWebEngineView> view = menu->flashMenu()->findChild<QWebEngineView*>();
+    if (!view)
+        return {};
+    auto result = std::make_shared<QVariant>();
+    auto done = std::make_shared<bool>(false);
+    view->page()->runJavaScript(code, [result, done](const QVariant& value) {
+        *result = value;
+        *done = true;
+    });
+    if (!QTest::qWaitFor([&] { return *done || !view; }, 10000))
+        qWarning("the movie did not answer");
+    return *result;
+}
+
+void TestVisita::click(const QString& selector, bool leaves)
+{
+    const QString code = QStringLiteral("(function () { var e = document.querySelector('%1');"
+                                        " if (!e) return false; e.click(); return true; })()")
+                             .arg(selector);
+    const QVariant clicked = js(code);
+    QVERIFY2(clicked.toBool() || (leaves && !clicked.isValid()), qPrintable(selector));
+}
+
+bool TestVisita::movieShows(const QString& selector)
+{
+    return js(QStringLiteral("document.readyState === 'complete' && "
+                             "document.querySelector('%1') !== null")
+                  .arg(selector))
+        .toBool();
+}
+
+void TestVisita::shot(const QString& name)
+{
+
+    const QString folder = qEnvironmentVariable("CORVANA_VISITA_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300); // let the movie paint its first frames
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name +
+                                                         QStringLiteral(".png"));
+}
+
+void TestVisita::introThenMenu()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(current<TformEntrada>(), kScreenTimeout);
+    QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
+    QVERIFY(m_database->dbUsuarios()->isOpen());
+    QVERIFY(m_database->dbPedidos()->isOpen());
+    shot(QStringLiteral("01-entrada"));
+
+    // The skip button, once the intro shows it; else the video's end moves on.
+    auto skip = [this]() -> TGlimButton* {
+        auto* intro = current<TformEntrada>();
+        if (!intro)
+            return nullptr;
+        for (TGlimButton* button : intro->findChildren<TGlimButton*>()) {
+            if (button->isVisible())
+                return button;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(skip() || current<TformMenu>(), kIntroTimeout);
+    if (TGlimButton* button = skip())
+        QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(current<TformMenu>(), kIntroTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(movieShows(QStringLiteral("[data-orden=IRA]")), kScreenTimeout);
+    shot(QStringLiteral("02-menu"));
+}
+
+void TestVisita::sectionFromTheMenuMovie()
+{
+    QVERIFY(current<TformMenu>());
+    click(QStringLiteral("[data-orden=IRA][data-valor=\"2\"]"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(current<TformRegistro>(), kScreenTimeout);
+    QCOMPARE(CurrentMenu, QStringLiteral("OPCION2"));
+    QList<TReferenceLine> lines;
+    CurrentRequest->ListReferences(lines);
+    QCOMPARE(lines.size(), 9);
+    QVERIFY(CurrentRequest->pedido().isEmpty());
+    shot(QStringLiteral("03-registro"));
+}
+
+void TestVisita::registration()
+{
+    auto* form = current<TformRegistro>();
+    QVERIFY(form);
+    // The first movie made the main window lose the keyboard (its native
+    // window is made anew for the web engine); a click would give it back.
+    if (!m_window->isActiveWindow()) {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    const QList<std::pair<QLineEdit*, QString>> fields{
+        {form->edtNombre(), QStringLiteral("Lucía")},
+        {form->edtApellido1(), QStringLiteral("Peña")},
+        {form->edtApellido2(), QStringLiteral("Ibáñez")},
+        {form->edtEmail(), kPhysicianEMail},
+    };
+    for (const auto& [edit, text] : fields) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QVERIFY(edit->hasFocus());
+        typeText(edit, text);
+        QCOMPARE(edit->text(), text);
+    }
+    // The drop-down lists: each opened with a click, an entry picked in it
+    // with the keyboard (a release right after the opening press is ignored).
+    auto choose = [](RegistroChoiceBox* box, int row) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* popup = box->view();
+        QTRY_VERIFY(popup->isVisible());
+        QTest::keyClick(popup, Qt::Key_Home);
+        for (int i = 0; i < row; ++i)
+            QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(box->currentIndex(), row);
+    };
+    choose(form->cmbEspecialidad(), 2);
+    choose(form->cmbProvincia(), 4);
+    if (QTest::currentTestFailed())
+        return;
+    m_especialidad = form->cmbEspecialidad()->currentText();
+    m_provincia = form->cmbProvincia()->currentText();
+    QVERIFY(!m_especialidad.isEmpty());
+    QVERIFY(!m_provincia.isEmpty());
+
+    // The signature: two strokes.
+    SignatureArea* area = form->imgFirma();
+    const QList<QList<QPoint>> strokes{
+        {{40, 150}, {90, 60}, {130, 150}, {170, 70}, {220, 140}},
+        {{260, 120}, {330, 110}, {400, 90}, {470, 130}},
+    };
+    for (const QList<QPoint>& stroke : strokes) {
+        QTest::mousePress(area, Qt::LeftButton, {}, stroke.first());
+        for (const QPoint& point : stroke.mid(1))
+            QTest::mouseMove(area, point);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, stroke.last());
+    }
+    QVERIFY(form->SignatureDrawn());
+    QVERIFY(!form->PenDown());
+    m_signature = area->bitmap();
+    shot(QStringLiteral("04-registro-relleno"));
+
+    DialogScript script; // a complaint would be answered and recorded
+    script.answerMessage(QStringLiteral("Aceptar"));
+    QTest::mouseClick(form->btnContinuar(), Qt::LeftButton);
+    // Back in the section, with the physician registered.
+    QTRY_VERIFY_WITH_TIMEOUT(current<TformMenu>(), kScreenTimeout);
+    QVERIFY2(script.answered.isEmpty(), qPrintable(script.answered.join('\n')));
+    QVERIFY(PhysicianRegistered);
+    QCOMPARE(CurrentMenu, QStringLiteral("OPCION2"));
+    QCOMPARE(CurrentPhysician.email, kPhysicianEMail);
+}
+
+void TestVisita::requestInTheSection()
+{
+    QVERIFY(current<TformMenu>());
+    QTRY_VERIFY_WITH_TIMEOUT(movieShows(QStringLiteral("#referencias input[value=\"3\"]")),
+                             kScreenTimeout);
+    click(QStringLiteral("#referencias input[value=\"1\"]"));
+    click(QStringLiteral("#referencias input[value=\"3\"]"));
+    shot(QStringLiteral("05-seccion"));
+    click(QStringLiteral("#pedir"));
+    QTRY_COMPARE(CurrentRequest->pedido(), (QStringList{"1", "3"}));
+    click(QStringLiteral(".volver"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(current<TformEnvio>(), kScreenTimeout);
+}
+
+void TestVisita::sending()
+{
+    auto* form = current<TformEnvio>();
+    QVERIFY(form);
+    HtmlCheckList* list = form->lstchkPedido();
+    QCOMPARE(list->count(), 10);
+    QList<bool> ticks;
+    for (int i = 0; i < list->count(); ++i)
+        ticks.append(list->checked(i));
+    QCOMPARE(ticks,
+             (QList<bool>{true, true, false, true, false, false, false, false, false, false}));
+
+    // The physician ticks reference 5 as well.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->checkRect(5).center());
+    QVERIFY(list->checked(5));
+    shot(QStringLiteral("06-envio"));
+
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Aceptar"),
+                         [this] { shot(QStringLiteral("07-envio-aviso")); });
+    QTest::mouseClick(form->btnEnviar(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(script.done(), kScreenTimeout);
+    QCOMPARE(script.answered,
+             QStringList{QStringLiteral("Petición almacenada correctamente [Aceptar]")});
+    // On to the main menu.
+    QTRY_VERIFY_WITH_TIMEOUT(current<TformMenu>(), kScreenTimeout);
+    QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
+    QTRY_VERIFY_WITH_TIMEOUT(movieShows(QStringLiteral("#logo")), kScreenTimeout);
+}
+
+void TestVisita::dispatchOfPendingRequests()
+{
+    QVERIFY(current<TformMenu>());
+    QList<int> physicians;
+    DialogScript script;
+    script.add(
+        [](QWidget* w) {
+            auto* dialog = qobject_cast<TdlgGestorPedidos*>(w);
+            return dialog && !dialog->processing();
+        },
+        [this, &physicians](QWidget* w) {
+            auto* dialog = static_cast<TdlgGestorPedidos*>(w);
+            physicians.append(dialog->suiDBGrid1()->model()->rowCount());
+            shot(QStringLiteral("08-gestor"));
+            QTest::mouseClick(dialog->suiButton1(), Qt::LeftButton);
+        });
+    script.answerMessage(QStringLiteral("Aceptar"),
+                         [this] { shot(QStringLiteral("09-gestor-aviso")); });
+    script.add(
+        [](QWidget* w) {
+            auto* dialog = qobject_cast<TdlgGestorPedidos*>(w);
+            return dialog && !dialog->processing();
+        },
+        [this](QWidget* w) {
+            shot(QStringLiteral("10-gestor-enviado"));
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+
+    // The operator's corner: three clicks on the logo of the main menu movie.
+    js(QStringLiteral("var l = document.getElementById('logo'); l.click(); l.click(); l.click();"));
+    QTRY_VERIFY_WITH_TIMEOUT(script.done(), 60000);
+    QCOMPARE(physicians, QList<int>{1});
+    QCOMPARE(script.answered, QStringList{QStringLiteral("Envíos pendientes enviados [Aceptar]")});
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
+}
+
+void TestVisita::databaseRowsAndMails()
+{
+    const QString fullName = QStringLiteral("Lucía Peña Ibáñez");
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("visita"));
+        db.setDatabaseName(m_dir.filePath(QStringLiteral("KMX/ORDERS.DB")));
+        QVERIFY(db.open());
+        QSqlQuery users(db);
+        QVERIFY(users.exec(QStringLiteral("SELECT IdUsuario, Nombre, Apellido1, Apellido2, Email, "
+                                          "especialidad, Provincia, Firma FROM Usuarios")));
+        QVERIFY(users.next());
+        const QVariant id = users.value(0);
+        QCOMPARE(users.value(1).toString(), QStringLiteral("Lucía"));
+        QCOMPARE(users.value(2).toString(), QStringLiteral("Peña"));
+        QCOMPARE(users.value(3).toString(), QStringLiteral("Ibáñez"));
+        QCOMPARE(users.value(4).toString(), kPhysicianEMail);
+        QCOMPARE(users.value(5).toString(), m_especialidad);
+        QCOMPARE(users.value(6).toString(), m_provincia);
+        // The signature decodes to the drawing: blue strokes on white.
+        const std::optional<QImage> firma = ReadSignature(users.value(7));
+        QVERIFY(firma && !firma->isNull());
+        QCOMPARE(firma->size(), m_signature.size());
+        int blue = 0;
+        for (int y = 0; y < firma->height(); ++y) {
+            for (int x = 0; x < firma->width(); ++x) {
+                const QColor c = firma->pixelColor(x, y);
+                if (c.blue() > 150 && c.red() < 100 && c.green() < 100)
+                    ++blue;
+            }
+        }
+        QVERIFY2(blue > 300, qPrintable(QString::number(blue)));
+        QVERIFY(!users.next());
+
+        // The orders in list order, all sent in this run.
+        QSqlQuery orders(db);
+        QVERIFY(orders.prepare(QStringLiteral(
+            "SELECT Pedido, Enviado, Fecha FROM Orders WHERE idUsuario = ? ORDER BY IdOrder")));
+        orders.addBindValue(id);
+        QVERIFY(orders.exec());
+        QStringList texts;
+        while (orders.next()) {
+            texts.append(orders.value(0).toString());
+            QVERIFY(orders.value(1).toBool());
+            const QDateTime fecha = orders.value(2).toDateTime();
+            QVERIFY2(fecha >= m_started && fecha <= QDateTime::currentDateTime(),
+                     qPrintable(orders.value(2).toString()));
+        }
+        QCOMPARE(texts, QStringList{kMonograph} + kReferences);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("visita"));
+
+    // Two mails over one authenticated connection: the references first.
+    const QList<QJsonObject> mails = m_server.messages();
+    QCOMPARE(mails.size(), 2);
+    QCOMPARE(mails[0].value("session"), mails[1].value("session"));
+    auto pair = [](const QString& name, const QString& address) {
+        return QJsonArray{QJsonArray{name, address}};
+    };
+    for (const QJsonObject& mail : mails) {
+        QVERIFY2(!mail.contains("parse_error"), qPrintable(mail.value("parse_error").toString()));
+        QVERIFY(mail.value("authenticated").toBool());
+        QCOMPARE(mail.value("headers").toObject().value("subject").toArray().first().toString(),
+                 QStringLiteral("Solicitud de información sobre Verolax"));
+        QCOMPARE(mail.value("mail_from").toString(),
+                 QStringLiteral("visita.medica@laboratorios-aldana.es"));
+        QCOMPARE(mail.value("addresses").toObject().value("cc").toArray(),
+                 pair(QStringLiteral("Laura Méndez"), kDelegadoEMail));
+        QCOMPARE(mail.value("addresses").toObject().value("reply-to").toArray(),
+                 pair(QString(), kPhysicianEMail));
+    }
+
+    const QJsonObject references = mails[0];
+    QStringList recipients;
+    for (const QJsonValue& value : references.value("rcpt_tos").toArray())
+        recipients.append(value.toString());
+    QCOMPARE(recipients, (QStringList{kInfoEMail, kCcEMail, kDelegadoEMail}));
+    QCOMPARE(references.value("addresses").toObject().value("to").toArray(),
+             (QJsonArray{QJsonArray{QStringLiteral("Información Médica Aldana"), kInfoEMail},
+                         QJsonArray{QStringLiteral("Delegación comercial"), kCcEMail}}));
+    QCOMPARE(references.value("addresses").toObject().value("from").toArray(),
+             pair(fullName, QStringLiteral("visita.medica@laboratorios-aldana.es")));
+    const QString body = references.value("body").toString();
+    QString listed;
+    for (const QString& reference : kReferences)
+        listed += QStringLiteral("- ") + reference + QStringLiteral("\n\n");
+    QVERIFY2(body.contains(QStringLiteral("Solicito recibir la siguientes referencias "
+                                          "bibliográficas a texto completo: \n\n") +
+                           listed + QStringLiteral("Reciban un cordial saludo,")),
+             qPrintable(body));
+    QVERIFY2(body.contains(fullName) && body.contains(m_especialidad), qPrintable(body));
+    QVERIFY(!body.contains(kMonograph));
+    QVERIFY(references.value("attachments").toArray().isEmpty());
+
+    const QJsonObject documents = mails[1];
+    recipients.clear();
+    for (const QJsonValue& value : documents.value("rcpt_tos").toArray())
+        recipients.append(value.toString());
+    QCOMPARE(recipients, (QStringList{kPhysicianEMail, kDelegadoEMail}));
+    QCOMPARE(documents.value("addresses").toObject().value("to").toArray(),
+             pair(fullName, kPhysicianEMail));
+    const QString documentsBody = documents.value("body").toString();
+    QVERIFY2(documentsBody.contains(QStringLiteral("Adjunto información adicional sobre Verolax: "
+                                                   "\n\n- ") +
+                                    kMonograph + QStringLiteral("\n\nReciba un cordial saludo,")),
+             qPrintable(documentsBody));
+    QVERIFY2(documentsBody.contains(QStringLiteral("Laura Méndez")), qPrintable(documentsBody));
+    const QJsonArray attachments = documents.value("attachments").toArray();
+    QCOMPARE(attachments.size(), 1);
+    const QJsonObject pdf = attachments.first().toObject();
+    QCOMPARE(pdf.value("filename").toString(), QStringLiteral("monoVerolax.pdf"));
+    QFile monograph(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")));
+    QVERIFY(monograph.open(QIODevice::ReadOnly));
+    const QByteArray data = QByteArray::fromBase64(pdf.value("data").toString().toLatin1());
+    QVERIFY(data.startsWith("%PDF"));
+    QCOMPARE(data, monograph.readAll());
+}
+
+void TestVisita::quit()
+{
+    QVERIFY(current<TformMenu>());
+    QVERIFY(movieShows(QStringLiteral("[data-orden=ONQUIT]")));
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Sí"), [this] { shot(QStringLiteral("11-salir")); });
+    click(QStringLiteral("[data-orden=ONQUIT]"));
+    QTRY_VERIFY_WITH_TIMEOUT(script.done(), kScreenTimeout);
+    QCOMPARE(script.answered,
+             QStringList{QStringLiteral("¿Está seguro de salir de Verolax? [Sí|No]")});
+    QTRY_COMPARE(m_terminations, 1);
+}
+
+int main(int argc, char** argv)
+{
+    WebEngine::prepareProcess();
+    CorvanaApplication app(argc, argv);
+    CorvanaApplication::setApplicationName(QStringLiteral("Corvana"));
+    CorvanaApplication::setApplicationDisplayName(QStringLiteral("Corvana"));
+    CorvanaApplication::setStyle(new HintStyle);
+    WebEngine::warmUp();
+    TestVisita test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_visita.moc"
