@@ -97,6 +97,12 @@ void T_principal::FormCreate(const QString& programFolder)
     Engine->OnScreen = [this](const QString& name) {
         ShowScreen(name);
     };
+    // A movie's first view re-creates the window's native surface, which can
+    // leave it without keyboard focus when no window manager gives it back.
+    connect(_contenedor, &FormContainer::formShown, this, [this] {
+        if (isVisible() && !QApplication::activeWindow() && !QApplication::activeModalWidget())
+            activateWindow();
+    });
 
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, Qt::white);
