@@ -225,7 +225,7 @@ bool TLumoraEngine::LoadClientProfile()
     };
     m_cliente.DatosNombre = read(datos, "nombre", QStringLiteral("Varnick Software"));
     m_cliente.DatosLogo = read(datos, "logo", QStringLiteral("varnick.bmp"));
-    m_cliente.DatosWeb = read(datos, "web", QStringLiteral("https://www.corvana.es"));
+    m_cliente.DatosWeb = read(datos, "web", QStringLiteral("https://www.corvana.example"));
     m_cliente.MonitorActivo = IsYes(read(monitor, "activo", QStringLiteral("no")));
     m_cliente.MonitorAmbito = read(monitor, "ambito", QStringLiteral("uso")).left(255);
     m_cliente.MonitorSeguimiento =
@@ -234,7 +234,7 @@ bool TLumoraEngine::LoadClientProfile()
     m_cliente.MonitorPeriodicidad =
         ParseInteger(read(monitor, "periodicidad", QStringLiteral("30"))).value_or(30);
     m_cliente.MonitorDestino =
-        read(monitor, "destino", QStringLiteral("monitorizacion@corvana.es"));
+        read(monitor, "destino", QStringLiteral("monitorizacion@corvana.example"));
     m_cliente.LoginBD = read(login, "bd", QStringLiteral("varnick.vrk"));
     m_cliente.LoginTipo = read(login, "tipo", QStringLiteral("DBF"));
     m_cliente.LoginUbicacion = read(login, "Ubicacion", QStringLiteral("W"));
