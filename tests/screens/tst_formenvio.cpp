@@ -12,6 +12,7 @@
 #include "screens/ScreensState.h"
 #include "shell/Globals.h"
 #include "shell/Principal.h"
+#include "support/TestPdfViewer.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,23 +47,6 @@ const QString kNotStored =
     QStringLiteral("No se ha podido grabar la petición en el usuario seleccionado");
 
 // Writes its arguments, one a line, to args.txt beside it.
-const QByteArray kRecorder = R"(#!/bin/sh
-out="$(dirname "$0")/args.txt"
-: > "$out.tmp"
-for a in "$@"; do printf '%s\n' "$a" >> "$out.tmp"; done
-mv "$out.tmp" "$out"
-)";
-
-void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    if (executable)
-        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
-}
 
 TRegistroKMX physician(const QString& nombre, const QString& email)
 {
@@ -114,7 +98,7 @@ private:
     int userId(const QString& email) const;
     QStringList recorded() const;
 
-    QTemporaryDir m_xdg;
+    TestPdfViewer m_viewer;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TdmDatos> m_database;
     std::unique_ptr<T_principal> m_window;
@@ -126,22 +110,7 @@ private:
 
 void TestFormEnvio::initTestCase()
 {
-    // A desktop of our own whose PDF viewer records what it was asked to open.
-    QVERIFY(m_xdg.isValid());
-    const QString data = m_xdg.filePath(QStringLiteral("data"));
-    const QString config = m_xdg.filePath(QStringLiteral("config"));
-    qputenv("XDG_DATA_HOME", data.toUtf8());
-    qputenv("XDG_CONFIG_HOME", config.toUtf8());
-    qputenv("XDG_CONFIG_DIRS", m_xdg.filePath(QStringLiteral("etc")).toUtf8());
-    qputenv("XDG_DATA_DIRS", "/usr/share");
-    qunsetenv("XDG_CURRENT_DESKTOP");
-    const QString recorder = m_xdg.filePath(QStringLiteral("visor/record.sh"));
-    writeFile(recorder, kRecorder, true);
-    writeFile(config + QStringLiteral("/mimeapps.list"),
-              "[Default Applications]\napplication/pdf=corvana-pdf.desktop\n");
-    writeFile(data + QStringLiteral("/applications/corvana-pdf.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Visor PDF\nExec=\"" + recorder.toUtf8() +
-                  "\" --visor %f\n");
+    m_viewer.install();
 
     m_answer.setInterval(5);
     connect(&m_answer, &QTimer::timeout, this, [this] {
@@ -172,7 +141,7 @@ void TestFormEnvio::init()
     writeFile(path(QStringLiteral("KMX/ORDERS.DB")), QByteArray());
     writeFile(path(QStringLiteral("DAT/interfaz/menu/pdf/0.pdf")), "%PDF-1.4\n");
     writeFile(path(QStringLiteral("DAT/interfaz/menu/pdf/3.pdf")), "%PDF-1.4\n");
-    QFile::remove(m_xdg.filePath(QStringLiteral("visor/args.txt")));
+    m_viewer.reset();
     m_database = std::make_unique<TdmDatos>();
     m_database->setFileDialog([](const QString&, const QString&) { return QString(); });
     dmDatos = m_database.get();
@@ -245,10 +214,7 @@ int TestFormEnvio::userId(const QString& email) const
 
 QStringList TestFormEnvio::recorded() const
 {
-    QFile file(m_xdg.filePath(QStringLiteral("visor/args.txt")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<not run>")};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return m_viewer.recorded();
 }
 
 void TestFormEnvio::stripTags_data()

@@ -5,6 +5,7 @@
 #include "platform/WebEngine.h"
 #include "screens/FormMenu.h"
 #include "screens/MenuFolders.h"
+#include "support/TestPdfViewer.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,12 +17,6 @@ using namespace menutest;
 namespace {
 
 // Writes its arguments, one a line, to args.txt beside it.
-const QByteArray kRecorder = R"(#!/bin/sh
-out="$(dirname "$0")/args.txt"
-: > "$out.tmp"
-for a in "$@"; do printf '%s\n' "$a" >> "$out.tmp"; done
-mv "$out.tmp" "$out"
-)";
 
 } // namespace
 
@@ -51,34 +46,19 @@ private:
     std::unique_ptr<TformMenu> showMenu();
     QStringList recorded() const;
 
-    QTemporaryDir m_xdg;
+    TestPdfViewer m_viewer;
     Fixture m_fixture;
 };
 
 void TestFormMenu::initTestCase()
 {
-    // A desktop of our own whose PDF viewer records what it was asked to open.
-    QVERIFY(m_xdg.isValid());
-    const QString data = m_xdg.filePath(QStringLiteral("data"));
-    const QString config = m_xdg.filePath(QStringLiteral("config"));
-    qputenv("XDG_DATA_HOME", data.toUtf8());
-    qputenv("XDG_CONFIG_HOME", config.toUtf8());
-    qputenv("XDG_CONFIG_DIRS", m_xdg.filePath(QStringLiteral("etc")).toUtf8());
-    qputenv("XDG_DATA_DIRS", "/usr/share");
-    qunsetenv("XDG_CURRENT_DESKTOP");
-    const QString recorder = m_xdg.filePath(QStringLiteral("visor/record.sh"));
-    writeFile(recorder, kRecorder, true);
-    writeFile(config + QStringLiteral("/mimeapps.list"),
-              "[Default Applications]\napplication/pdf=corvana-pdf.desktop\n");
-    writeFile(data + QStringLiteral("/applications/corvana-pdf.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Visor PDF\nExec=\"" + recorder.toUtf8() +
-                  "\" --visor %f\n");
+    m_viewer.install();
 }
 
 void TestFormMenu::init()
 {
     m_fixture.setUp();
-    QFile::remove(m_xdg.filePath(QStringLiteral("visor/args.txt")));
+    m_viewer.reset();
     writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/XML/REFERENCIAS.XML")),
               catalogue(4));
 }
@@ -98,10 +78,7 @@ std::unique_ptr<TformMenu> TestFormMenu::showMenu()
 
 QStringList TestFormMenu::recorded() const
 {
-    QFile file(m_xdg.filePath(QStringLiteral("visor/args.txt")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<not run>")};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return m_viewer.recorded();
 }
 
 void TestFormMenu::prepares_data()

@@ -8,6 +8,7 @@
 #include "platform/ErrorBox.h"
 #include "screens/ScreensState.h"
 #include "shell/Globals.h"
+#include "support/TestPdfViewer.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,17 +29,6 @@ inline const char* kSettings =
     "<flash_Menu x=\"12\" y=\"-1\" ancho=\"1000\" alto=\"700\" archivo=\"menu.html\"/>"
     "<Flash_OPCION2 archivo=\"seccion.html\"/>%2"
     "</menu></interfaz></p>";
-
-inline void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    if (executable)
-        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
-}
 
 // A catalogue with references 1 to count.
 inline QByteArray catalogue(int count)
