@@ -4,6 +4,7 @@
 #include "platform/CorvanaError.h"
 
 #include "../fixtures/smtp_fixture.h"
+#include "../fixtures/stored_message.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,32 +95,9 @@ const QString Reference2 = QStringLiteral("  García L. Rev Esp Cardiol 2004;57:
 const QString Monograph = QStringLiteral("**MonoGrafía de Verolax**");
 const QString DataSheet = QStringLiteral("**Ficha técnica de Verolax**");
 
-QStringList strings(const QJsonValue& value)
-{
-    QStringList out;
-    for (const QJsonValue& v : value.toArray())
-        out.append(v.toString());
-    return out;
-}
-
-QList<QStringList> addresses(const QJsonObject& message, const char* name)
-{
-    QList<QStringList> out;
-    for (const QJsonValue& v :
-         message.value(QLatin1String("addresses")).toObject().value(QLatin1String(name)).toArray())
-        out.append(strings(v));
-    return out;
-}
-
-QString header(const QJsonObject& message, const char* name)
-{
-    return message.value(QLatin1String("headers"))
-        .toObject()
-        .value(QLatin1String(name))
-        .toArray()
-        .at(0)
-        .toString();
-}
+using StoredMessage::addresses;
+using StoredMessage::header;
+using StoredMessage::strings;
 
 QStringList bodyLines(const QJsonObject& message)
 {

@@ -2,6 +2,7 @@
 #include "platform/SmtpClient.h"
 
 #include "../fixtures/smtp_fixture.h"
+#include "../fixtures/stored_message.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -16,33 +17,9 @@ Q_DECLARE_METATYPE(SmtpTls)
 
 namespace {
 
-QStringList toStrings(const QJsonValue& value)
-{
-    QStringList out;
-    for (const QJsonValue& v : value.toArray())
-        out.append(v.toString());
-    return out;
-}
-
-QString header(const QJsonObject& message, const char* name)
-{
-    return message.value(QLatin1String("headers"))
-        .toObject()
-        .value(QLatin1String(name))
-        .toArray()
-        .at(0)
-        .toString();
-}
-
-// [[name, address], ...] of an address header.
-QList<QStringList> addresses(const QJsonObject& message, const char* name)
-{
-    QList<QStringList> out;
-    for (const QJsonValue& v :
-         message.value(QLatin1String("addresses")).toObject().value(QLatin1String(name)).toArray())
-        out.append(toStrings(v));
-    return out;
-}
+using StoredMessage::addresses;
+using StoredMessage::header;
+using StoredMessage::strings;
 
 bool hasBareCrOrLf(const QByteArray& data)
 {
@@ -175,7 +152,7 @@ void TestSmtpClient::envelopeAndHeaders()
     const QJsonObject& m = messages[0];
     QCOMPARE(m.value(QLatin1String("mail_from")).toString(),
              QStringLiteral("envios@laboratorio.example"));
-    QCOMPARE(toStrings(m.value(QLatin1String("rcpt_tos"))),
+    QCOMPARE(strings(m.value(QLatin1String("rcpt_tos"))),
              (QStringList{QStringLiteral("info@laboratorio.example"),
                           QStringLiteral("copia@laboratorio.example"),
                           QStringLiteral("luis@laboratorio.example")}));
