@@ -146,17 +146,21 @@ std::vector<Effect> effects()
     };
 }
 
-std::string sizeName(QSize size)
+// The "/WxH" ending of a benchmark's name.
+std::string sizeSuffix(QSize size)
 {
-    return std::to_string(size.width()) + "x" + std::to_string(size.height());
+    // Formatted in one go: GCC 12 at -O3 warns wrongly about "/" + std::string.
+    char name[32];
+    std::snprintf(name, sizeof name, "/%dx%d", size.width(), size.height());
+    return name;
 }
 
 constexpr int Repetitions = 3;
 constexpr double MinTime = 0.2;
 // The ratio to the copy is measured in alternating batches, so that both see the
 // same load from the rest of the machine.
-constexpr int PairedRounds = 12;
-constexpr int PairedBatch = 8;
+constexpr int PairedRounds = 30;
+constexpr int PairedBatch = 4;
 
 double threadSeconds()
 {
@@ -239,7 +243,7 @@ int main(int argc, char** argv)
     const std::vector<QSize> sizes{{1920, 1080}, {1280, 720}};
     const auto list = effects();
     for (const QSize size : sizes) {
-        const std::string suffix = "/" + sizeName(size);
+        const std::string suffix = sizeSuffix(size);
         auto* copy = benchmark::RegisterBenchmark(
             ("Copy" + suffix).c_str(), [size](benchmark::State& state) {
                 const QImage from = screen(size, Qt::darkBlue, Qt::darkCyan);
@@ -277,7 +281,7 @@ int main(int argc, char** argv)
                 "alternating batches (goal <= %.1fx):\n",
                 Goal);
     for (const QSize size : sizes) {
-        const std::string suffix = "/" + sizeName(size);
+        const std::string suffix = sizeSuffix(size);
         for (const Effect& effect : list) {
             const auto found = reporter.ratios.find(effect.name + suffix);
             if (found == reporter.ratios.end())

@@ -14,6 +14,13 @@ constexpr int CacheLine = 64;
 constexpr double SoftnessPerLevel = 0.02;
 constexpr int FullAlpha = 256;
 constexpr quint8 MixedPattern = 2;
+// A block whose orders spread wider than this is unlikely ever to be copied whole.
+constexpr int SpreadBlockRange = 4096;
+// Rows with at most one pixel in this many in the soft band take the select path.
+constexpr int SparseBandShare = 8;
+// Rows ahead whose pixels in short mixed runs are fetched before their turn.
+constexpr int PrefetchRows = 2;
+constexpr int PrefetchRunLimit = 1024;
 
 enum class Run
 {
@@ -70,6 +77,7 @@ void ThresholdTransition::ensureOrder(QSize size, int firstBlock) const
     const int width = size.width();
     const int height = size.height();
     if (size != m_orderSize) {
+        m_bandIndex.clear();
         m_order.assign(static_cast<std::size_t>(width) * height, 0);
         buildOrder(size, m_order.data());
         m_patterned = findColumnPattern(width, height);
@@ -94,6 +102,7 @@ void ThresholdTransition::ensureOrder(QSize size, int firstBlock) const
     }
     m_blockMin.assign(static_cast<std::size_t>(blocks) * height, 0);
     m_blockMax.assign(static_cast<std::size_t>(blocks) * height, 0);
+    std::size_t spread = 0;
     for (int y = 0; y < height; ++y) {
         const quint16* row = m_order.data() + static_cast<std::size_t>(y) * width;
         for (int b = 0; b < blocks; ++b) {
@@ -101,8 +110,14 @@ void ThresholdTransition::ensureOrder(QSize size, int firstBlock) const
                 std::minmax_element(row + m_blockStarts[b], row + m_blockStarts[b + 1]);
             m_blockMin[static_cast<std::size_t>(y) * blocks + b] = *lo;
             m_blockMax[static_cast<std::size_t>(y) * blocks + b] = *hi;
+            if (*hi - *lo > SpreadBlockRange)
+                ++spread;
         }
     }
+    // A grainy order (a noise mask) leaves hardly a block to copy whole: such frames
+    // are composed by a select and a touch-up of the few pixels in the soft band.
+    if (m_bandIndex.isEmpty() && spread * 2 > static_cast<std::size_t>(blocks) * height)
+        m_bandIndex.build(m_order.data(), width, height);
 }
 
 bool ThresholdTransition::findColumnPattern(int width, int height) const
@@ -182,14 +197,34 @@ void ThresholdTransition::composeFrame(const QImage& from, const QImage& to, dou
     const int firstOld = sweep.firstOld();
     const int lastNew = sweep.lastNew();
     const int blocks = int(m_blockStarts.size()) - 1;
+    const bool sparse = !m_bandIndex.isEmpty();
     m_row.resize(inPlace ? 0 : width);
     const bool direct = stream && inPlace; // runs streamed straight to the frame
+    const uchar* oldBits = in.from().constBits();
+    const uchar* newBits = in.to().constBits();
+    uchar* outBits = out.bits();
+    const qsizetype oldLine = in.from().bytesPerLine();
+    const qsizetype newLine = in.to().bytesPerLine();
+    const qsizetype outLine = out.bytesPerLine();
     for (int y = 0; y < height; ++y) {
-        const auto* oldRow = reinterpret_cast<const quint32*>(in.from().constScanLine(y));
-        const auto* newRow = reinterpret_cast<const quint32*>(in.to().constScanLine(y));
-        auto* outRow = reinterpret_cast<quint32*>(out.scanLine(y));
-        quint32* target = inPlace ? outRow : m_row.data();
+        const auto* oldRow = reinterpret_cast<const quint32*>(oldBits + y * oldLine);
+        const auto* newRow = reinterpret_cast<const quint32*>(newBits + y * newLine);
+        auto* outRow = reinterpret_cast<quint32*>(outBits + y * outLine);
         const quint16* orderRow = m_order.data() + static_cast<std::size_t>(y) * width;
+        if (sparse) {
+            m_bandIndex.prefetchBuckets(y + 2 * PrefetchRows, lastNew + 1, firstOld);
+            m_bandIndex.prefetchSpan(y + PrefetchRows, lastNew + 1, firstOld);
+            const auto band = m_bandIndex.span(y, lastNew + 1, firstOld);
+            if (band.count * SparseBandShare <= width) {
+                // Written through the cache, since the band pixels are touched up after.
+                TransitionKernels::selectRowByOrder(oldRow, newRow, outRow, orderRow, lastNew,
+                                                    width);
+                TransitionKernels::blendPixels(oldRow, newRow, outRow, band.positions, band.orders,
+                                               band.count, sweep);
+                continue;
+            }
+        }
+        quint32* target = inPlace ? outRow : m_row.data();
         const quint16* minRow =
             m_patterned ? nullptr : m_blockMin.data() + static_cast<std::size_t>(y) * blocks;
         const quint16* maxRow =
@@ -233,6 +268,15 @@ void ThresholdTransition::composeFrame(const QImage& from, const QImage& to, dou
                 TransitionKernels::copyRow(newRow + start, target + start, count, direct);
                 break;
             case Run::Mixed:
+                // The hardware does not see short runs coming: a shape's edge moves
+                // little from row to row, so the rows below are fetched now.
+                if (count <= PrefetchRunLimit && y + PrefetchRows < height) {
+                    TransitionKernels::prefetch(oldBits + (y + PrefetchRows) * oldLine + start * 4,
+                                                count * 4);
+                    TransitionKernels::prefetch(newBits + (y + PrefetchRows) * newLine + start * 4,
+                                                count * 4);
+                    TransitionKernels::prefetch(orderRow + PrefetchRows * width + start, count * 2);
+                }
                 TransitionKernels::blendRowSweep(oldRow + start, newRow + start, target + start,
                                                  orderRow + start, sweep, count, direct);
                 break;

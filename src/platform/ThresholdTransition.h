@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/RowOrderIndex.h"
 #include "platform/Transition.h"
 
 #include <QSize>
@@ -65,4 +66,6 @@ private:
     mutable std::vector<quint32> m_takeSecond;
     mutable std::vector<quint32> m_takeFirst;
     mutable std::vector<quint16> m_takeSecondAlpha;
+    // Built only for grainy orders, where whole blocks are rarely copied.
+    mutable RowOrderIndex m_bandIndex;
 };

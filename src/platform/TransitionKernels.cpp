@@ -119,6 +119,13 @@ void selectRowPlain(const quint32* from, const quint32* to, quint32* out, const 
         out[i] = (to[i] & takeNew[i]) | (from[i] & ~takeNew[i]);
 }
 
+void selectRowByOrderPlain(const quint32* from, const quint32* to, quint32* out,
+                           const quint16* order, int lastNew, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = order[i] <= lastNew ? to[i] : from[i];
+}
+
 #if defined(CORVANA_HAVE_AVX2_KERNELS)
 
 __attribute__((target("avx2"))) inline __m256i mix8(__m256i f, __m256i t, __m256i a, __m256i ia)
@@ -262,6 +269,63 @@ __attribute__((target("avx2"))) void selectRowAvx2(const quint32* from, const qu
         store8(out + i, _mm256_blendv_epi8(f, t, m), stream);
     }
     selectRowPlain(from + i, to + i, out + i, takeNew + i, count - i);
+}
+
+__attribute__((target("avx2"))) void selectRowByOrderAvx2(const quint32* from, const quint32* to,
+                                                          quint32* out, const quint16* order,
+                                                          int lastNew, int count)
+{
+    const __m256i last = _mm256_set1_epi16(static_cast<short>(lastNew));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(order + i));
+        // All ones where the order is at most lastNew, for pixels 0-3, 8-11 | 4-7, 12-15.
+        const __m256i m =
+            _mm256_permute4x64_epi64(_mm256_cmpeq_epi16(_mm256_min_epu16(o, last), o), 0xd8);
+        const __m256i m0 = _mm256_unpacklo_epi16(m, m);
+        const __m256i m1 = _mm256_unpackhi_epi16(m, m);
+        const __m256i f0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(f0, t0, m0));
+        const __m256i f1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 8));
+        const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
+                            _mm256_blendv_epi8(f1, t1, m1));
+    }
+    selectRowByOrderPlain(from + i, to + i, out + i, order + i, lastNew, count - i);
+}
+
+// Blends the listed pixels eight at a time; returns how many it did.
+__attribute__((target("avx2"))) int blendPixelsAvx2(const quint32* from, const quint32* to,
+                                                    quint32* out, const quint16* positions,
+                                                    const quint16* orders, int count,
+                                                    const Sweep& sweep)
+{
+    const __m256i front = _mm256_set1_epi32(sweep.front);
+    const __m256i scale = _mm256_set1_epi32(sweep.scale);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(Full);
+    const __m256i full16 = _mm256_set1_epi16(Full);
+    alignas(32) quint32 mixed[8];
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i x =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(positions + i)));
+        const __m256i o =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(orders + i)));
+        const __m256i d = _mm256_max_epi32(_mm256_sub_epi32(front, _mm256_srli_epi32(o, 1)), zero);
+        const __m256i a =
+            _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(d, scale), 16), full);
+        // Each pixel's alpha in both of its 16-bit lanes.
+        const __m256i a16 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+        const __m256i f = _mm256_i32gather_epi32(reinterpret_cast<const int*>(from), x, 4);
+        const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(to), x, 4);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(mixed),
+                           mix8(f, t, a16, _mm256_sub_epi16(full16, a16)));
+        for (int k = 0; k < 8; ++k)
+            out[positions[i + k]] = mixed[k];
+    }
+    return i;
 }
 
 // CORVANA_TRANSITIONS_NO_AVX2 selects the portable routines (to test them).
@@ -464,6 +528,56 @@ void selectRow(const quint32* from, const quint32* to, quint32* out, const quint
     }
 #endif
     selectRowPlain(from, to, out, takeNew, count);
+}
+
+void selectRowByOrder(const quint32* from, const quint32* to, quint32* out, const quint16* order,
+                      int lastNew, int count)
+{
+    if (lastNew < 0) {
+        std::memcpy(out, from, std::size_t(count) * 4);
+        return;
+    }
+#if defined(CORVANA_HAVE_AVX2_KERNELS)
+    if (hasAvx2()) {
+        selectRowByOrderAvx2(from, to, out, order, std::min(lastNew, OrderCount - 1), count);
+        return;
+    }
+#endif
+    selectRowByOrderPlain(from, to, out, order, lastNew, count);
+}
+
+void blendPixels(const quint32* from, const quint32* to, quint32* out, const quint16* positions,
+                 const quint16* orders, int count, const Sweep& sweep)
+{
+#if defined(CORVANA_HAVE_AVX2_KERNELS)
+    if (!sweep.hard && count >= 8 && hasAvx2()) {
+        const int done = blendPixelsAvx2(from, to, out, positions, orders, count, sweep);
+        positions += done;
+        orders += done;
+        count -= done;
+    }
+#endif
+    if (sweep.hard) {
+        for (int i = 0; i < count; ++i) {
+            const int x = positions[i];
+            out[x] = sweep.alpha(orders[i]) ? to[x] : from[x];
+        }
+        return;
+    }
+    const int front = sweep.front;
+    const int scale = sweep.scale;
+    for (int i = 0; i < count; ++i) {
+        const int x = positions[i];
+        const int d = std::max(front - (orders[i] >> 1), 0);
+        out[x] = mix(from[x], to[x], static_cast<quint32>(std::min((d * scale) >> 16, Full)));
+    }
+}
+
+void prefetch(const void* data, int bytes)
+{
+    const auto* bytesAt = static_cast<const char*>(data);
+    for (int i = 0; i < bytes; i += 64)
+        __builtin_prefetch(bytesAt + i);
 }
 
 void shadeRow(const quint32* source, quint32* out, int count, int factor)

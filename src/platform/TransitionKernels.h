@@ -69,6 +69,14 @@ void blendRowTwoAlphas(const quint32* from, const quint32* to, quint32* out,
 // The new pixel where `takeNew` is all ones, the old one where it is 0.
 void selectRow(const quint32* from, const quint32* to, quint32* out, const quint32* takeNew,
                int count, bool stream = false);
+// The new pixel where the order is at most `lastNew`, the old one elsewhere.
+void selectRowByOrder(const quint32* from, const quint32* to, quint32* out, const quint16* order,
+                      int lastNew, int count);
+// Blends the pixels at `positions` by the sweep at their `orders`.
+void blendPixels(const quint32* from, const quint32* to, quint32* out, const quint16* positions,
+                 const quint16* orders, int count, const Sweep& sweep);
+// Asks for the cache lines of `bytes` bytes from `data` ahead of their use.
+void prefetch(const void* data, int bytes);
 // Scales the colour channels by factor/256, keeping the alpha channel.
 void shadeRow(const quint32* source, quint32* out, int count, int factor);
 

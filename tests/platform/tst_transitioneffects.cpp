@@ -106,6 +106,8 @@ private slots:
     void maskSoftBand_data();
     void maskSoftBand();
     void maskOfAnotherSizeIsScaled();
+    void grainyMask_data();
+    void grainyMask();
     void maskFiles_data();
     void maskFiles();
     void unusableMaskBlends();
@@ -305,6 +307,59 @@ void TestTransitionEffects::maskOfAnotherSizeIsScaled()
         QCOMPARE(share(out, 9, y), 1.0);
         QCOMPARE(share(out, 30, y), 0.0);
         QCOMPARE(share(out, 39, y), 0.0);
+    }
+}
+
+void TestTransitionEffects::grainyMask_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("smoothing");
+    QTest::addColumn<double>("progress");
+    // Rows written in place, and a frame large enough to be streamed past the cache.
+    for (const QSize size : {QSize(203, 9), QSize(1600, 1000)})
+        for (const int smoothing : {0, 1, 5})
+            for (const double progress : {0.02, 0.5, 0.97})
+                QTest::addRow("%dx%d level %d at %.2f", size.width(), size.height(), smoothing,
+                              progress)
+                    << size << smoothing << progress;
+}
+
+void TestTransitionEffects::grainyMask()
+{
+    // Random grey levels: every pixel switches on its own, whatever its neighbours do.
+    QFETCH(QSize, size);
+    QFETCH(int, smoothing);
+    QFETCH(double, progress);
+    QImage grey(size, QImage::Format_Grayscale8);
+    QRandomGenerator random(11);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            grey.scanLine(y)[x] = static_cast<uchar>(random.bounded(256));
+    BmpMaskTransition mask;
+    mask.setMask(grey);
+    mask.setSmoothing(smoothing);
+    const QImage from = filled(size, qRgb(0, 0, 0));
+    const QImage to = filled(size, qRgb(255, 255, 255));
+    QImage out;
+    mask.composeFrame(from, to, progress, out);
+    const double softness = mask.softness();
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(out.constScanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int level = grey.constScanLine(y)[x];
+            const double expected = lumaWipe(progress, level / 255.0, softness);
+            const double got = qRed(row[x]) / 255.0;
+            // A hard edge may take either side exactly at the front.
+            const bool onFront = softness == 0 && std::abs(level / 255.0 - progress) < 0.003;
+            if (std::abs(got - expected) > 0.02 && !onFront)
+                QFAIL(qPrintable(QStringLiteral("(%1, %2), grey %3: %4 of the new screen, "
+                                                "expected %5")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(level)
+                                     .arg(got)
+                                     .arg(expected)));
+        }
     }
 }
 
