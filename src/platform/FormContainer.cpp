@@ -1,13 +1,18 @@
 #include "platform/FormContainer.h"
 
 #include "platform/Logging.h"
+#include "platform/MoviePlayer.h"
 #include "platform/Transition.h"
 #include "platform/TransitionPlayer.h"
 
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
+
+int movieWaitMs = 1000;
 
 QImage asFrame(const QPixmap& pixmap, QSize size)
 {
@@ -22,7 +27,24 @@ QImage asFrame(const QPixmap& pixmap, QSize size)
 
 FormContainer::FormContainer(QWidget* parent)
     : QWidget(parent)
-{}
+{
+    m_movieWait.setSingleShot(true);
+    connect(&m_movieWait, &QTimer::timeout, this, [this] {
+        qCWarning(lcPlatform) << "the new screen's movies have not drawn in" << movieWaitMs
+                              << "ms; its transition starts without them";
+        startTransition();
+    });
+}
+
+int FormContainer::movieWaitLimit()
+{
+    return movieWaitMs;
+}
+
+void FormContainer::setMovieWaitLimit(int ms)
+{
+    movieWaitMs = std::max(0, ms);
+}
 
 FormContainer::~FormContainer()
 {
@@ -69,12 +91,53 @@ void FormContainer::showForm(QWidget* form, std::unique_ptr<Transition> transiti
         return;
     }
     m_incoming->setGeometry(rect());
-    const QImage from = captureCurrent();
-    const QImage to = asFrame(m_incoming->grab(), size());
-
-    m_player = new TransitionPlayer(this, m_transition.get(), from, to);
+    m_player = new TransitionPlayer(this, m_transition.get(), captureCurrent(), QImage());
     m_player->setGeometry(rect());
     connect(m_player, &TransitionPlayer::finished, this, &FormContainer::finishShow);
+    waitForMovies();
+}
+
+void FormContainer::waitForMovies()
+{
+    const auto movies = m_incoming->findChildren<MoviePlayer*>();
+    const bool drawing = std::any_of(movies.begin(), movies.end(),
+                                     [](const MoviePlayer* movie) { return !movie->isReady(); });
+    if (!drawing || movieWaitMs == 0) {
+        startTransition();
+        return;
+    }
+    // Movies draw only while visible: the new screen waits under the old
+    // picture, which the player shows until it starts.
+    m_player->show();
+    m_player->raise();
+    m_incoming->show();
+    m_incoming->stackUnder(m_player);
+    for (MoviePlayer* movie : movies)
+        m_movieReady.append(connect(movie, &MoviePlayer::ready, this, [this] {
+            const auto waiting =
+                m_incoming ? m_incoming->findChildren<MoviePlayer*>() : QList<MoviePlayer*>();
+            if (std::all_of(waiting.begin(), waiting.end(),
+                            [](const MoviePlayer* movie) { return movie->isReady(); }))
+                startTransition();
+        }));
+    m_movieWait.start(movieWaitMs);
+}
+
+void FormContainer::stopWaitingForMovies()
+{
+    m_movieWait.stop();
+    for (const auto& connection : std::as_const(m_movieReady))
+        disconnect(connection);
+    m_movieReady.clear();
+}
+
+void FormContainer::startTransition()
+{
+    stopWaitingForMovies();
+    if (!m_player || m_player->isRunning() || m_player->isFinished())
+        return;
+    if (m_incoming)
+        m_player->setFinalPicture(asFrame(m_incoming->grab(), size()));
     m_player->show();
     m_player->raise();
     m_player->start();
@@ -82,6 +145,7 @@ void FormContainer::showForm(QWidget* form, std::unique_ptr<Transition> transiti
 
 void FormContainer::finishShow()
 {
+    stopWaitingForMovies();
     QWidget* old = m_current;
     m_current = m_incoming;
     m_incoming = nullptr;

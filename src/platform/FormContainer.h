@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -11,7 +12,9 @@ class TransitionPlayer;
 // Embeds one screen form at a time. A new form is shown with a transition:
 // the before-transition event prepares it, both screens are captured, the
 // transition plays over the container, then the real form is shown, the old
-// one freed, and the after-transition event runs.
+// one freed, and the after-transition event runs. A new form with movies is
+// captured once they have drawn (or after a time limit), so that the
+// transition ends on what the screen will show.
 class FormContainer final : public QWidget
 {
     Q_OBJECT
@@ -37,6 +40,10 @@ public:
     QWidget* currentForm() const { return m_current; }
     bool isTransitionRunning() const { return m_player != nullptr; }
 
+    // How long a new screen waits for its movies to draw, in milliseconds.
+    static int movieWaitLimit();
+    static void setMovieWaitLimit(int ms);
+
 signals:
     // The form is on screen and its after-transition event has run.
     void formShown(QWidget* form);
@@ -47,10 +54,15 @@ protected:
 private:
     void adopt(QWidget* form);
     QImage captureCurrent();
+    void waitForMovies();
+    void stopWaitingForMovies();
+    void startTransition();
     void finishShow();
 
     QPointer<QWidget> m_current;
     QPointer<QWidget> m_incoming;
     std::unique_ptr<Transition> m_transition;
     TransitionPlayer* m_player = nullptr;
+    QTimer m_movieWait;
+    QList<QMetaObject::Connection> m_movieReady;
 };

@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int DrawnToScreen = 50;
+
 QUrl blankUrl()
 {
     return QUrl(QStringLiteral("about:blank"));
@@ -39,9 +41,22 @@ MoviePlayer::MoviePlayer(QWidget* parent, const QString& rootFolder)
 
     connect(m_page->bridge(), &MoviePlayerBridge::called, this, &MoviePlayer::receive);
     connect(m_page, &MoviePlayerPage::blocked, this, &MoviePlayer::blocked);
+    connect(m_page->bridge(), &MoviePlayerBridge::pageDrawn, this, [this] {
+        if (!m_playing || m_ready)
+            return;
+        // The frame reaches the surface with its next paint, or shortly in any case.
+        m_awaitingPaint = true;
+        QTimer::singleShot(DrawnToScreen, this, [this, load = m_loads] {
+            if (load == m_loads)
+                setReady();
+        });
+    });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (m_playing)
-            emit loaded(ok);
+        if (!m_playing)
+            return;
+        if (!ok)
+            setReady();
+        emit loaded(ok);
     });
 }
 
@@ -80,6 +95,9 @@ void MoviePlayer::play()
         return;
     }
     m_playing = true;
+    ++m_loads;
+    m_ready = false;
+    m_awaitingPaint = false;
     m_view->setGeometry(rect());
     m_view->show();
     m_page->load(url);
@@ -92,6 +110,7 @@ void MoviePlayer::stop()
 
 void MoviePlayer::unload()
 {
+    setReady();
     m_playing = false;
     m_commands.clear();
     m_view->hide();
@@ -156,10 +175,32 @@ bool MoviePlayer::eventFilter(QObject* watched, QEvent* event)
             QTimer::singleShot(0, this, &MoviePlayer::clicked);
         }
         break;
+    case QEvent::Paint:
+        // The surface paints once the page has drawn: the frame is on it after
+        // this event, so the news waits for the event loop.
+        if (m_awaitingPaint && watched != m_view) {
+            m_awaitingPaint = false;
+            QTimer::singleShot(0, this, [this, load = m_loads] {
+                if (load == m_loads)
+                    setReady();
+            });
+        }
+        break;
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MoviePlayer::setReady()
+{
+    m_awaitingPaint = false;
+    if (m_ready || !m_playing) {
+        m_ready = true;
+        return;
+    }
+    m_ready = true;
+    emit ready();
 }
 
 void MoviePlayer::watchInput(QObject* child)

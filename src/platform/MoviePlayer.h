@@ -42,6 +42,9 @@ public:
     // Unloads the movie; the movie file name stays.
     void stop();
     bool isPlaying() const { return m_playing; }
+    // False from loading a movie until its page has loaded and drawn a frame
+    // (or failed to load); the player draws only while it is visible.
+    bool isReady() const { return m_ready; }
 
     QString rootFolder() const;
 
@@ -57,6 +60,8 @@ signals:
     void blocked(const QUrl& url);
     // The movie page finished loading.
     void loaded(bool ok);
+    // The movie has drawn its first frame, or could not be loaded.
+    void ready();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +72,7 @@ private:
     void receive(const QString& command, const QString& args);
     void drain();
     void watchInput(QObject* child);
+    void setReady();
 
     QWebEngineView* m_view;
     MoviePlayerPage* m_page;
@@ -76,5 +82,8 @@ private:
     bool m_pressed = false;
     bool m_dispatching = false;
     bool m_drainPending = false;
+    bool m_ready = true;
+    bool m_awaitingPaint = false;
+    int m_loads = 0;
     std::deque<std::pair<QString, QString>> m_commands;
 };

@@ -15,7 +15,10 @@ public:
 
 public slots:
     void fscommand(const QString& command, const QString& args) { emit called(command, args); }
+    void drawn() { emit pageDrawn(); }
 
 signals:
     void called(const QString& command, const QString& args);
+    // The loaded page has made its first frame.
+    void pageDrawn();
 };

@@ -12,6 +12,8 @@ const char* const shim = R"JS(
     var pending = [];
     var host = null;
 
+    var drawn = false;
+
     function fscommand(command, args) {
         var c = arguments.length > 0 ? String(command) : "";
         var a = arguments.length > 1 ? String(args) : "";
@@ -34,9 +36,23 @@ const char* const shim = R"JS(
                 h.fscommand(pending[i][0], pending[i][1]);
             pending = [];
             host = h;
+            if (drawn)
+                h.drawn();
         });
     }
     connect();
+
+    // Tells the player when the loaded page has made its first frame: the
+    // second animation frame after the load comes once the first is drawn.
+    window.addEventListener("load", function () {
+        requestAnimationFrame(function () {
+            requestAnimationFrame(function () {
+                drawn = true;
+                if (host)
+                    host.drawn();
+            });
+        });
+    });
 
     // "ShowAll": a page that declares its stage size is scaled uniformly to
     // fit the window and centred.

@@ -28,8 +28,27 @@ TransitionPlayer::TransitionPlayer(QWidget* parent, Transition* transition, QIma
     : QWidget(parent)
     , m_transition(transition)
     , m_from(frameImage(std::move(from)))
-    , m_to(std::move(to))
 {
+    setPictures(std::move(to));
+    m_frame = m_from.copy();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    hide();
+    m_timer.setInterval(FrameInterval);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &TransitionPlayer::tick);
+}
+
+void TransitionPlayer::setFinalPicture(QImage to)
+{
+    if (!m_started)
+        setPictures(std::move(to));
+}
+
+void TransitionPlayer::setPictures(QImage to)
+{
+    m_to = std::move(to);
     // Both screens in one size and format, so that effects take their fast path.
     if (!m_from.isNull() && !m_to.isNull()) {
         if (m_to.size() != m_from.size())
@@ -42,14 +61,6 @@ TransitionPlayer::TransitionPlayer(QWidget* parent, Transition* transition, QIma
         m_to = frameImage(m_to);
         m_from = m_to;
     }
-    m_frame = m_from.copy();
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::StrongFocus);
-    hide();
-    m_timer.setInterval(FrameInterval);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &TransitionPlayer::tick);
 }
 
 TransitionPlayer::~TransitionPlayer()

@@ -29,6 +29,10 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setFrameInterval(int ms) { m_timer.setInterval(ms); }
 
+    // Replaces the final picture; only before start(). Until then the player
+    // shows the first picture.
+    void setFinalPicture(QImage to);
+
     void start();
     // Jumps to the final picture and finishes.
     void abort();
@@ -49,6 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Takes the final picture, brought to the first one's size and format.
+    void setPictures(QImage to);
     void tick();
     void compose(double progress);
     void finish();

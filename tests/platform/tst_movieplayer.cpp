@@ -22,6 +22,7 @@ private slots:
     void windowsStyleNameLoads();
     void stopUnloadsAndPlayReloads();
     void missingFileShowsNothing();
+    void readyOnceTheFirstFrameIsDrawn();
     void stageScale_data();
     void stageScale();
     void blocksLeavingTheFolder_data();
@@ -169,12 +170,37 @@ void TestMoviePlayer::missingFileShowsNothing()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Movie file not found")));
     player.setMovie(page(QStringLiteral("no-such-movie.html")));
     QVERIFY(!player.isPlaying());
+    QVERIFY(player.isReady()); // nothing to wait for
     QVERIFY(!player.findChild<QWebEngineView*>()->isVisible());
 
     // A folder given as movie, as when the settings name no file.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Movie file not found")));
     player.setMovie(root() + QLatin1Char('/'));
     QVERIFY(!player.isPlaying());
+}
+
+void TestMoviePlayer::readyOnceTheFirstFrameIsDrawn()
+{
+    MoviePlayer player(nullptr, root());
+    QVERIFY(player.isReady());
+    player.resize(400, 300);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    QSignalSpy ready(&player, &MoviePlayer::ready);
+    player.setMovie(page(QStringLiteral("stage.html")));
+    QVERIFY(!player.isReady());
+    QVERIFY(ready.wait(20000));
+    QVERIFY(player.isReady());
+    // The page's first frame is on the surface by then.
+    QWidget* surface = player.findChild<QWebEngineView*>()->focusProxy();
+    QCOMPARE(surface->grab().toImage().pixelColor(200, 150), QColor(Qt::red));
+    QCOMPARE(ready.count(), 1);
+
+    // A stop while loading leaves nothing to wait for.
+    player.setMovie(page(QStringLiteral("stage.html")));
+    QVERIFY(!player.isReady());
+    player.stop();
+    QVERIFY(player.isReady());
 }
 
 void TestMoviePlayer::stageScale_data()
