@@ -30,8 +30,9 @@ public:
 
     // Composes the frame at progress 0..1 from two captured screens of the same size
     // (RGB32 or ARGB32_Premultiplied). Progress 0 gives `from`, 1 gives `to`. `out` is
-    // a reused buffer, reallocated only when its size or format does not fit; it must
-    // be another image than `from` and `to`.
+    // a reused buffer, reallocated only when its size or format does not fit or when
+    // it lies too near the screens within a memory page (then once); it must be
+    // another image than `from` and `to`.
     virtual void composeFrame(const QImage& from, const QImage& to, double progress,
                               QImage& out) const = 0;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +24,52 @@ constexpr int OrderCount = 65536;
 // A narrower soft band would not fit the 16-bit scale.
 constexpr int MinHalfBand = 257;
 constexpr qsizetype StreamingFrameBytes = 6 * 1024 * 1024;
+
+// Rows are read and written together, so a frame written at nearly the same
+// place within a memory page as a screen it reads (a little ahead of it) makes
+// the processor take loads for the stores just made and wait: up to twice as
+// slow. Frames are laid out far from both screens within the page.
+constexpr int PageSize = 4096;
+constexpr int SafePlacement = 512;
+
+int pageOffset(const void* data)
+{
+    return static_cast<int>(reinterpret_cast<quintptr>(data) % PageSize);
+}
+
+// How close, either way within a page, `out` lies to the nearer of the screens.
+int placementDistance(const uchar* out, const uchar* from, const uchar* to)
+{
+    int nearest = PageSize;
+    for (const uchar* screen : {from, to}) {
+        const int apart = (pageOffset(out) - pageOffset(screen) + PageSize) % PageSize;
+        nearest = std::min({nearest, apart, PageSize - apart});
+    }
+    return nearest;
+}
+
+QImage allocateFrame(QSize size, QImage::Format format, const uchar* from, const uchar* to)
+{
+    constexpr int CacheLine = 64;
+    int best = 0;
+    int bestDistance = -1;
+    for (int offset = 0; offset < PageSize; offset += CacheLine) {
+        const int distance =
+            placementDistance(reinterpret_cast<const uchar*>(quintptr(offset)), from, to);
+        if (distance > bestDistance) {
+            best = offset;
+            bestDistance = distance;
+        }
+    }
+    const qsizetype bytesPerLine =
+        (qsizetype(size.width()) * 4 + CacheLine - 1) / CacheLine * CacheLine;
+    const std::size_t bytes =
+        (std::size_t(bytesPerLine) * size.height() + best + PageSize - 1) / PageSize * PageSize;
+    auto* base = static_cast<uchar*>(::operator new(bytes, std::align_val_t(PageSize)));
+    return QImage(
+        base + best, size.width(), size.height(), bytesPerLine, format,
+        [](void* memory) { ::operator delete(memory, std::align_val_t(PageSize)); }, base);
+}
 
 bool isFrameFormat(QImage::Format format)
 {
@@ -360,8 +407,10 @@ bool FrameInputs::prepare(const QImage& from, const QImage& to, QImage& out)
         m_toCopy = m_toCopy.convertToFormat(m_from->format());
         m_to = &m_toCopy;
     }
-    if (out.size() != from.size() || out.format() != m_from->format())
-        out = QImage(from.size(), m_from->format());
+    const bool fits = out.size() == from.size() && out.format() == m_from->format();
+    if (!fits ||
+        placementDistance(out.constBits(), m_from->constBits(), m_to->constBits()) < SafePlacement)
+        out = allocateFrame(from.size(), m_from->format(), m_from->constBits(), m_to->constBits());
     out.setDevicePixelRatio(from.devicePixelRatio());
     return true;
 }

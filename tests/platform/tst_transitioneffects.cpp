@@ -121,6 +121,7 @@ private slots:
     void interlacedBands();
     void rollUnrollsDownwards();
     void mismatchedScreens();
+    void frameBufferIsKeptAndPlacedApart();
 };
 
 void TestTransitionEffects::endsAreTheTwoScreens_data()
@@ -680,6 +681,30 @@ void TestTransitionEffects::mismatchedScreens()
     QCOMPARE(out.pixel(10, 5), qRgb(255, 255, 255));
     blend.composeFrame(QImage(), to, 0.5, out);
     QVERIFY(out.isNull());
+}
+
+void TestTransitionEffects::frameBufferIsKeptAndPlacedApart()
+{
+    // A frame written at nearly the same place within a memory page as a screen
+    // it reads is slow to write: it is laid out apart from both, once.
+    BlendTransition blend;
+    const QImage from = filled({640, 480}, qRgb(0, 0, 0));
+    const QImage to = filled({640, 480}, qRgb(255, 255, 255));
+    QImage out = from.copy();
+    blend.composeFrame(from, to, 0.5, out);
+    const uchar* first = out.constBits();
+    auto offset = [](const uchar* data) {
+        return int(quintptr(data) % 4096);
+    };
+    for (const QImage* screen : {&from, &to}) {
+        const int apart = (offset(first) - offset(screen->constBits()) + 4096) % 4096;
+        QVERIFY(std::min(apart, 4096 - apart) >= 512);
+    }
+    blend.composeFrame(from, to, 0.75, out);
+    QCOMPARE(out.constBits(), first);
+    QVERIFY(std::abs(share(out, 639, 479) - 0.75) < 0.01);
+    QCOMPARE(out.size(), from.size());
+    QCOMPARE(out.format(), from.format());
 }
 
 QTEST_GUILESS_MAIN(TestTransitionEffects)
