@@ -6,8 +6,8 @@ add_library(corvana_transition_effects STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/platform/Transition.h
     ${CMAKE_CURRENT_SOURCE_DIR}/platform/TransitionKernels.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/platform/TransitionKernels.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/platform/RowOrderIndex.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/platform/RowOrderIndex.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/platform/OrderBuckets.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/platform/OrderBuckets.h
     ${CMAKE_CURRENT_SOURCE_DIR}/platform/ThresholdTransition.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/platform/ThresholdTransition.h
     ${CMAKE_CURRENT_SOURCE_DIR}/platform/ShapeTransition.cpp

@@ -2,8 +2,8 @@
 corvana_add_test(tst_transitioneffects
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/tst_transitioneffects.cpp
     LIBS corvana_transition_effects)
-corvana_add_test(tst_roworderindex
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/tst_roworderindex.cpp
+corvana_add_test(tst_orderbuckets
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/tst_orderbuckets.cpp
     LIBS corvana_transition_effects)
 corvana_add_test(tst_transitionplayer
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/tst_transitionplayer.cpp

@@ -77,7 +77,7 @@ void ThresholdTransition::ensureOrder(QSize size, int firstBlock) const
     const int width = size.width();
     const int height = size.height();
     if (size != m_orderSize) {
-        m_bandIndex.clear();
+        m_buckets.clear();
         m_order.assign(static_cast<std::size_t>(width) * height, 0);
         buildOrder(size, m_order.data());
         m_patterned = findColumnPattern(width, height);
@@ -115,9 +115,9 @@ void ThresholdTransition::ensureOrder(QSize size, int firstBlock) const
         }
     }
     // A grainy order (a noise mask) leaves hardly a block to copy whole: such frames
-    // are composed by a select and a touch-up of the few pixels in the soft band.
-    if (m_bandIndex.isEmpty() && spread * 2 > static_cast<std::size_t>(blocks) * height)
-        m_bandIndex.build(m_order.data(), width, height);
+    // are selected by bucket, and only the buckets of the soft band are blended.
+    if (m_buckets.isEmpty() && spread * 2 > static_cast<std::size_t>(blocks) * height)
+        m_buckets.build(m_order.data(), width, height);
 }
 
 bool ThresholdTransition::findColumnPattern(int width, int height) const
@@ -197,7 +197,11 @@ void ThresholdTransition::composeFrame(const QImage& from, const QImage& to, dou
     const int firstOld = sweep.firstOld();
     const int lastNew = sweep.lastNew();
     const int blocks = int(m_blockStarts.size()) - 1;
-    const bool sparse = !m_bandIndex.isEmpty();
+    const bool sparse = !m_buckets.isEmpty();
+    // Buckets below the first of the band are wholly new, those past the last wholly old.
+    const int firstBand = std::clamp((lastNew + 1) >> 8, 0, OrderBuckets::Count);
+    const int lastBand =
+        firstOld <= 0 ? -1 : std::min((firstOld - 1) >> 8, OrderBuckets::Count - 1);
     m_row.resize(inPlace ? 0 : width);
     const bool direct = stream && inPlace; // runs streamed straight to the frame
     const uchar* oldBits = in.from().constBits();
@@ -212,15 +216,18 @@ void ThresholdTransition::composeFrame(const QImage& from, const QImage& to, dou
         auto* outRow = reinterpret_cast<quint32*>(outBits + y * outLine);
         const quint16* orderRow = m_order.data() + static_cast<std::size_t>(y) * width;
         if (sparse) {
-            m_bandIndex.prefetchBuckets(y + 2 * PrefetchRows, lastNew + 1, firstOld);
-            m_bandIndex.prefetchSpan(y + PrefetchRows, lastNew + 1, firstOld);
-            const auto band = m_bandIndex.span(y, lastNew + 1, firstOld);
-            if (band.count * SparseBandShare <= width) {
+            int band = 0;
+            for (int bucket = firstBand; bucket <= lastBand; ++bucket)
+                band += m_buckets.span(bucket, y).count;
+            if (band * SparseBandShare <= width) {
                 // Written through the cache, since the band pixels are touched up after.
-                TransitionKernels::selectRowByOrder(oldRow, newRow, outRow, orderRow, lastNew,
-                                                    width);
-                TransitionKernels::blendPixels(oldRow, newRow, outRow, band.positions, band.orders,
-                                               band.count, sweep);
+                TransitionKernels::selectRowBelow(oldRow, newRow, outRow, m_buckets.bucketRow(y),
+                                                  firstBand, width);
+                for (int bucket = firstBand; bucket <= lastBand; ++bucket) {
+                    const auto pixels = m_buckets.span(bucket, y);
+                    TransitionKernels::blendPixels(oldRow, newRow, outRow, pixels.positions,
+                                                   pixels.orders, pixels.count, sweep);
+                }
                 continue;
             }
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RowOrderIndex.h"
+#include "platform/OrderBuckets.h"
 #include "platform/Transition.h"
 
 #include <QSize>
@@ -67,5 +67,5 @@ private:
     mutable std::vector<quint32> m_takeFirst;
     mutable std::vector<quint16> m_takeSecondAlpha;
     // Built only for grainy orders, where whole blocks are rarely copied.
-    mutable RowOrderIndex m_bandIndex;
+    mutable OrderBuckets m_buckets;
 };

@@ -166,11 +166,11 @@ void selectRowPlain(const quint32* from, const quint32* to, quint32* out, const 
         out[i] = (to[i] & takeNew[i]) | (from[i] & ~takeNew[i]);
 }
 
-void selectRowByOrderPlain(const quint32* from, const quint32* to, quint32* out,
-                           const quint16* order, int lastNew, int count)
+void selectRowBelowPlain(const quint32* from, const quint32* to, quint32* out,
+                         const quint8* buckets, int below, int count)
 {
     for (int i = 0; i < count; ++i)
-        out[i] = order[i] <= lastNew ? to[i] : from[i];
+        out[i] = buckets[i] < below ? to[i] : from[i];
 }
 
 #if defined(CORVANA_HAVE_AVX2_KERNELS)
@@ -318,28 +318,30 @@ __attribute__((target("avx2"))) void selectRowAvx2(const quint32* from, const qu
     selectRowPlain(from + i, to + i, out + i, takeNew + i, count - i);
 }
 
-__attribute__((target("avx2"))) void selectRowByOrderAvx2(const quint32* from, const quint32* to,
-                                                          quint32* out, const quint16* order,
-                                                          int lastNew, int count)
+__attribute__((target("avx2"))) void selectRowBelowAvx2(const quint32* from, const quint32* to,
+                                                        quint32* out, const quint8* buckets,
+                                                        int below, int count)
 {
-    const __m256i last = _mm256_set1_epi16(static_cast<short>(lastNew));
+    const __m256i last = _mm256_set1_epi8(static_cast<char>(below - 1));
     int i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(order + i));
-        // All ones where the order is at most lastNew, for pixels 0-3, 8-11 | 4-7, 12-15.
-        const __m256i m =
-            _mm256_permute4x64_epi64(_mm256_cmpeq_epi16(_mm256_min_epu16(o, last), o), 0xd8);
-        const __m256i m0 = _mm256_unpacklo_epi16(m, m);
-        const __m256i m1 = _mm256_unpackhi_epi16(m, m);
-        const __m256i f0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-        const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(f0, t0, m0));
-        const __m256i f1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 8));
-        const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i + 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
-                            _mm256_blendv_epi8(f1, t1, m1));
+    for (; i + 32 <= count; i += 32) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buckets + i));
+        // All ones where the bucket is at most below - 1, a byte per pixel.
+        const __m256i m = _mm256_cmpeq_epi8(_mm256_min_epu8(b, last), b);
+        const __m128i low = _mm256_castsi256_si128(m);
+        const __m128i high = _mm256_extracti128_si256(m, 1);
+        const __m256i masks[4] = {
+            _mm256_cvtepi8_epi32(low), _mm256_cvtepi8_epi32(_mm_srli_si128(low, 8)),
+            _mm256_cvtepi8_epi32(high), _mm256_cvtepi8_epi32(_mm_srli_si128(high, 8))};
+        for (int k = 0; k < 4; ++k) {
+            const int at = i + 8 * k;
+            const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at));
+            const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + at));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
+                                _mm256_blendv_epi8(f, t, masks[k]));
+        }
     }
-    selectRowByOrderPlain(from + i, to + i, out + i, order + i, lastNew, count - i);
+    selectRowBelowPlain(from + i, to + i, out + i, buckets + i, below, count - i);
 }
 
 // Blends the listed pixels eight at a time; returns how many it did.
@@ -579,20 +581,24 @@ void selectRow(const quint32* from, const quint32* to, quint32* out, const quint
     selectRowPlain(from, to, out, takeNew, count);
 }
 
-void selectRowByOrder(const quint32* from, const quint32* to, quint32* out, const quint16* order,
-                      int lastNew, int count)
+void selectRowBelow(const quint32* from, const quint32* to, quint32* out, const quint8* buckets,
+                    int below, int count)
 {
-    if (lastNew < 0) {
+    if (below <= 0) {
         std::memcpy(out, from, std::size_t(count) * 4);
+        return;
+    }
+    if (below >= 256) {
+        std::memcpy(out, to, std::size_t(count) * 4);
         return;
     }
 #if defined(CORVANA_HAVE_AVX2_KERNELS)
     if (hasAvx2()) {
-        selectRowByOrderAvx2(from, to, out, order, std::min(lastNew, OrderCount - 1), count);
+        selectRowBelowAvx2(from, to, out, buckets, below, count);
         return;
     }
 #endif
-    selectRowByOrderPlain(from, to, out, order, lastNew, count);
+    selectRowBelowPlain(from, to, out, buckets, below, count);
 }
 
 void blendPixels(const quint32* from, const quint32* to, quint32* out, const quint16* positions,

@@ -69,9 +69,9 @@ void blendRowTwoAlphas(const quint32* from, const quint32* to, quint32* out,
 // The new pixel where `takeNew` is all ones, the old one where it is 0.
 void selectRow(const quint32* from, const quint32* to, quint32* out, const quint32* takeNew,
                int count, bool stream = false);
-// The new pixel where the order is at most `lastNew`, the old one elsewhere.
-void selectRowByOrder(const quint32* from, const quint32* to, quint32* out, const quint16* order,
-                      int lastNew, int count);
+// The new pixel where the bucket is below `below` (0..256), the old one elsewhere.
+void selectRowBelow(const quint32* from, const quint32* to, quint32* out, const quint8* buckets,
+                    int below, int count);
 // Blends the pixels at `positions` by the sweep at their `orders`.
 void blendPixels(const quint32* from, const quint32* to, quint32* out, const quint16* positions,
                  const quint16* orders, int count, const Sweep& sweep);
