@@ -54,6 +54,15 @@ QWidget* colouredForm(FormContainer& container, Qt::GlobalColor colour)
     return form;
 }
 
+// A movie that is never visible never draws.
+MoviePlayer* hiddenMovie(QWidget* form)
+{
+    auto* movie = new MoviePlayer(form, QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/root"));
+    movie->setMovie(moviePage(QStringLiteral("stage.html")));
+    movie->hide();
+    return movie;
+}
+
 } // namespace
 
 class TestFormContainer final : public QObject
@@ -143,10 +152,7 @@ void TestFormContainer::movieThatNeverDrawsWaitsOnlyTheLimit()
 {
     FormContainer::setMovieWaitLimit(200);
     QWidget* next = colouredForm(*m_container, Qt::yellow);
-    auto* movie = new MoviePlayer(next, QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/root"));
-    // A movie that is never visible never draws.
-    movie->setMovie(moviePage(QStringLiteral("stage.html")));
-    movie->hide();
+    const MoviePlayer* movie = hiddenMovie(next);
     QSignalSpy shown(m_container.get(), &FormContainer::formShown);
     m_container->showForm(next, std::make_unique<RecordingTransition>(m_log));
     QVERIFY(shown.wait());
@@ -157,9 +163,7 @@ void TestFormContainer::movieThatNeverDrawsWaitsOnlyTheLimit()
 void TestFormContainer::newScreenWhileWaiting()
 {
     QWidget* first = colouredForm(*m_container, Qt::yellow);
-    auto* movie = new MoviePlayer(first, QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/root"));
-    movie->setMovie(moviePage(QStringLiteral("stage.html")));
-    movie->hide();
+    hiddenMovie(first);
     QSignalSpy shown(m_container.get(), &FormContainer::formShown);
     m_container->showForm(first, std::make_unique<RecordingTransition>(m_log));
     QCOMPARE(m_log, QStringList({"before"}));
