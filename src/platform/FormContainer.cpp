@@ -48,6 +48,9 @@ void FormContainer::setMovieWaitLimit(int ms)
 
 FormContainer::~FormContainer()
 {
+    // The screens go after this body: a movie stopped then must not start a
+    // transition on a container that is half gone.
+    stopWaitingForMovies();
     delete m_player;
 }
 
@@ -110,6 +113,7 @@ void FormContainer::waitForMovies()
     // picture, which the player shows until it starts.
     m_player->show();
     m_player->raise();
+    hideOutgoing();
     m_incoming->show();
     m_incoming->stackUnder(m_player);
     for (MoviePlayer* movie : movies)
@@ -140,7 +144,16 @@ void FormContainer::startTransition()
         m_player->setFinalPicture(asFrame(m_incoming->grab(), size()));
     m_player->show();
     m_player->raise();
+    hideOutgoing();
     m_player->start();
+}
+
+void FormContainer::hideOutgoing()
+{
+    // The player shows the old screen's picture from now on; hidden, its movies
+    // stop drawing and leave the processor to the new screen.
+    if (m_current && m_current != m_incoming)
+        m_current->hide();
 }
 
 void FormContainer::finishShow()

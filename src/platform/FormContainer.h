@@ -56,6 +56,7 @@ private:
     QImage captureCurrent();
     void waitForMovies();
     void stopWaitingForMovies();
+    void hideOutgoing();
     void startTransition();
     void finishShow();
 

@@ -63,6 +63,20 @@ MoviePlayer* hiddenMovie(QWidget* form)
     return movie;
 }
 
+// A screen that stops its movie when it goes, as the screens do.
+class MovieForm final : public QWidget
+{
+public:
+    explicit MovieForm(QWidget* parent)
+        : QWidget(parent)
+        , m_movie(hiddenMovie(this))
+    {}
+    ~MovieForm() override { m_movie->stop(); }
+
+private:
+    MoviePlayer* m_movie;
+};
+
 } // namespace
 
 class TestFormContainer final : public QObject
@@ -76,6 +90,7 @@ private slots:
     void capturesTheMovieOnceDrawn();
     void movieThatNeverDrawsWaitsOnlyTheLimit();
     void newScreenWhileWaiting();
+    void closedWhileWaiting();
 
 private:
     std::unique_ptr<FormContainer> m_container;
@@ -100,7 +115,9 @@ void TestFormContainer::cleanup()
 
 void TestFormContainer::stepsInOrder()
 {
-    m_container->showForm(colouredForm(*m_container, Qt::blue), nullptr);
+    QPointer<QWidget> old = colouredForm(*m_container, Qt::blue);
+    m_container->showForm(old, nullptr);
+    QVERIFY(old->isVisible());
     QWidget* next = colouredForm(*m_container, Qt::yellow);
     auto transition = std::make_unique<RecordingTransition>(m_log);
     auto* recording = transition.get();
@@ -117,7 +134,10 @@ void TestFormContainer::stepsInOrder()
     QCOMPARE(m_log, QStringList({"before", "composed"}));
     QCOMPARE(recording->lastFrom.pixelColor(10, 10), QColor(Qt::blue));
     QCOMPARE(recording->lastTo.pixelColor(10, 10), QColor(Qt::green));
+    // The old screen is hidden under its picture, and freed once the new one is shown.
+    QVERIFY(old && !old->isVisible());
     QVERIFY(shown.wait());
+    QVERIFY(old.isNull());
     QCOMPARE(m_log, QStringList({"before", "composed", "after"}));
     QCOMPARE(m_container->currentForm(), next);
     QVERIFY(next->isVisible());
@@ -177,6 +197,16 @@ void TestFormContainer::newScreenWhileWaiting()
     QCOMPARE(m_log, QStringList({"before", "composed", "after", "before", "composed", "after"}));
     QCOMPARE(m_container->currentForm(), second);
     QTRY_VERIFY(waiting.isNull());
+}
+
+void TestFormContainer::closedWhileWaiting()
+{
+    // The program ends while a new screen waits for its movie.
+    m_container->showForm(m_container->createForm<MovieForm>(),
+                          std::make_unique<RecordingTransition>(m_log));
+    QCOMPARE(m_log, QStringList({"before"}));
+    m_container.reset();
+    QCOMPARE(m_log, QStringList({"before"}));
 }
 
 QTEST_MAIN(TestFormContainer)

@@ -19,6 +19,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -143,10 +144,13 @@ int runMovie(int argc, char* argv[], const QString& folder, int runs)
     struct PaintWatch : QObject
     {
         std::function<void(QObject*)> onPaint;
+        std::function<void(QObject*, QObject*)> onChild;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
                 onPaint(watched);
+            if (event->type() == QEvent::ChildAdded)
+                onChild(watched, static_cast<QChildEvent*>(event)->child());
             return false;
         }
     } watch;
@@ -177,18 +181,26 @@ int runMovie(int argc, char* argv[], const QString& folder, int runs)
         QTimer::singleShot(300, &app, next);
     };
     app.installEventFilter(&watch);
-    QObject::connect(principal.contenedor(), &FormContainer::formShown, &app, [&](QWidget* form) {
-        auto* intro = qobject_cast<TformEntrada*>(form);
-        if (!intro || !intro->flash())
+    // A new screen's movie draws before the screen is shown (its transition waits
+    // for it), so its commands are followed from the moment it is made: the
+    // screen is added to the container, and has its movie once the engine is
+    // back in the event loop.
+    watch.onChild = [&](QObject* watched, QObject* child) {
+        if (watched != principal.contenedor())
             return;
-        QObject::connect(intro->flash(), &MoviePlayer::fsCommand, &app,
-                         [&](const QString& command) {
-                             if (command != QLatin1String("PINTADO"))
-                                 return;
-                             commandNs = nowNs();
-                             waitingForPaint = true;
-                         });
-    });
+        QTimer::singleShot(0, &app, [&, form = QPointer<QObject>(child)] {
+            auto* intro = qobject_cast<TformEntrada*>(form.data());
+            if (!intro || !intro->flash())
+                return;
+            QObject::connect(intro->flash(), &MoviePlayer::fsCommand, &app,
+                             [&](const QString& command) {
+                                 if (command != QLatin1String("PINTADO"))
+                                     return;
+                                 commandNs = nowNs();
+                                 waitingForPaint = true;
+                             });
+        });
+    };
     QTimer::singleShot(120000, &app, [] { CorvanaApplication::exit(2); });
     WebEngine::warmUp();
     principal.showFullScreen();
