@@ -84,26 +84,34 @@ inline quint32 mix(quint32 f, quint32 t, quint32 a)
     return rb | ag;
 }
 
+#if defined(__SSE2__)
+// Four pixels mixed by 16-bit alphas a and ia = 256 - a: red/blue and
+// alpha/green bytes each sit in their own 16-bit lanes.
+inline __m128i mix4(__m128i f, __m128i t, __m128i a, __m128i ia)
+{
+    const __m128i evenBytes = _mm_set1_epi32(0x00ff00ff);
+    const __m128i oddBytes = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+    const __m128i rb =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(f, evenBytes), ia),
+                                     _mm_mullo_epi16(_mm_and_si128(t, evenBytes), a)),
+                       8);
+    const __m128i ag = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(f, 8), ia),
+                                                   _mm_mullo_epi16(_mm_srli_epi16(t, 8), a)),
+                                     oddBytes);
+    return _mm_or_si128(rb, ag);
+}
+#endif
+
 void blendRowPlain(const quint32* from, const quint32* to, quint32* out, int count, int alpha)
 {
     int i = 0;
 #if defined(__SSE2__)
-    // Red/blue and alpha/green bytes each sit in their own 16-bit lanes.
-    const __m128i evenBytes = _mm_set1_epi32(0x00ff00ff);
-    const __m128i oddBytes = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
     const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
     const __m128i ia = _mm_set1_epi16(static_cast<short>(Full - alpha));
     for (; i + 4 <= count; i += 4) {
         const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-        const __m128i rb =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(f, evenBytes), ia),
-                                         _mm_mullo_epi16(_mm_and_si128(t, evenBytes), a)),
-                           8);
-        const __m128i ag = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(f, 8), ia),
-                                                       _mm_mullo_epi16(_mm_srli_epi16(t, 8), a)),
-                                         oddBytes);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(rb, ag));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), mix4(f, t, a, ia));
     }
 #endif
     for (; i < count; ++i)
@@ -122,8 +130,6 @@ void blendRowTwoAlphasPlain(const quint32* from, const quint32* to, quint32* out
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i evenBytes = _mm_set1_epi32(0x00ff00ff);
-    const __m128i oddBytes = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
     const __m128i full = _mm_set1_epi16(Full);
     const __m128i firstAlpha = _mm_set1_epi16(static_cast<short>(first));
     const __m128i secondAlpha = _mm_set1_epi16(static_cast<short>(second));
@@ -135,14 +141,7 @@ void blendRowTwoAlphasPlain(const quint32* from, const quint32* to, quint32* out
         const __m128i ia = _mm_sub_epi16(full, a);
         const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-        const __m128i rb =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(f, evenBytes), ia),
-                                         _mm_mullo_epi16(_mm_and_si128(t, evenBytes), a)),
-                           8);
-        const __m128i ag = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(f, 8), ia),
-                                                       _mm_mullo_epi16(_mm_srli_epi16(t, 8), a)),
-                                         oddBytes);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(rb, ag));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), mix4(f, t, a, ia));
     }
 #endif
     for (; i < count; ++i)
