@@ -611,19 +611,9 @@ void blendPixels(const quint32* from, const quint32* to, quint32* out, const qui
         count -= done;
     }
 #endif
-    if (sweep.hard) {
-        for (int i = 0; i < count; ++i) {
-            const int x = positions[i];
-            out[x] = sweep.alpha(orders[i]) ? to[x] : from[x];
-        }
-        return;
-    }
-    const int front = sweep.front;
-    const int scale = sweep.scale;
     for (int i = 0; i < count; ++i) {
         const int x = positions[i];
-        const int d = std::max(front - (orders[i] >> 1), 0);
-        out[x] = mix(from[x], to[x], static_cast<quint32>(std::min((d * scale) >> 16, Full)));
+        out[x] = mix(from[x], to[x], static_cast<quint32>(sweep.alpha(orders[i])));
     }
 }
 
