@@ -22,6 +22,42 @@
 
 namespace {
 
+// Splits text into words: blanks separate, and any of `quotes` groups up to
+// the same quote again; inside quotes, with `escapes`, a backslash takes the
+// next character as it is.
+QStringList splitWords(const QString& text, QStringView quotes, bool escapes)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (!quote.isNull()) {
+            if (escapes && ch == QLatin1Char('\\') && i + 1 < text.size())
+                word += text[++i];
+            else if (ch == quote)
+                quote = QChar();
+            else
+                word += ch;
+        } else if (ch.isSpace()) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else if (quotes.contains(ch)) {
+            quote = ch;
+            inWord = true;
+        } else {
+            word += ch;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
 constexpr int kMaxText = 255;
 
 // The desktop's default application for a document, as the freedesktop.org
@@ -194,38 +230,7 @@ private:
 
     // Splits an Exec value: blanks separate, double quotes group, and inside
     // them a backslash escapes the next character.
-    static QStringList execWords(const QString& exec)
-    {
-        QStringList words;
-        QString word;
-        bool inWord = false;
-        bool quoted = false;
-        for (qsizetype i = 0; i < exec.size(); ++i) {
-            const QChar ch = exec[i];
-            if (quoted) {
-                if (ch == QLatin1Char('\\') && i + 1 < exec.size())
-                    word += exec[++i];
-                else if (ch == QLatin1Char('"'))
-                    quoted = false;
-                else
-                    word += ch;
-            } else if (ch.isSpace()) {
-                if (inWord)
-                    words << word;
-                word.clear();
-                inWord = false;
-            } else if (ch == QLatin1Char('"')) {
-                quoted = true;
-                inWord = true;
-            } else {
-                word += ch;
-                inWord = true;
-            }
-        }
-        if (inWord)
-            words << word;
-        return words;
-    }
+    static QStringList execWords(const QString& exec) { return splitWords(exec, u"\"", true); }
 
     static QStringList execCommand(const QString& entryPath, const QString& fileName)
     {
@@ -318,32 +323,7 @@ void TExecFile::setParameters(const QString& text)
 
 QStringList TExecFile::SplitCommandLine(const QString& text)
 {
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    QChar quote;
-    for (const QChar ch : text) {
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-            else
-                word += ch;
-        } else if (ch.isSpace()) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
-            quote = ch;
-            inWord = true;
-        } else {
-            word += ch;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words << word;
-    return words;
+    return splitWords(text, u"\"'", false);
 }
 
 QStringList TExecFile::AssociatedCommand(const QString& fileName)
