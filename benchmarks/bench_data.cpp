@@ -3,10 +3,10 @@
 // The database is built once in CORVANA_BENCH_DIR (default: a folder in the
 // system's temporary folder) and reused by later runs.
 
+#include "data/Database.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
-#include "platform/Database.h"
-#include "platform/SqlDataSet.h"
+#include "data/SqlDataSet.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,15 +8,15 @@
 // A plain timed program: the dispatcher needs a running event loop, and one
 // round already sends thousands of mails.
 
-#include "data/DispatchSource.h"
-#include "data/MailConfig.h"
-#include "data/RequestDispatcher.h"
-#include "data/RequestMails.h"
-#include "platform/CorvanaError.h"
-#include "platform/MimeBuilder.h"
-#include "platform/SmtpClient.h"
+#include "core/CorvanaError.h"
+#include "mail/DispatchSource.h"
+#include "mail/MailConfig.h"
+#include "mail/MimeBuilder.h"
+#include "mail/RequestDispatcher.h"
+#include "mail/RequestMails.h"
+#include "mail/SmtpClient.h"
 
-#include "fixtures/smtp_fixture.h"
+#include "support/smtp_fixture.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,14 +2,14 @@
 // next to a plain full-frame copy measured in the same run, and prints each
 // effect's time as a multiple of the copy.
 
-#include "platform/BlendTransition.h"
-#include "platform/BmpMaskTransition.h"
-#include "platform/CircleTransition.h"
-#include "platform/DiagonalTransition.h"
-#include "platform/FlickerFreeTransition.h"
-#include "platform/InterlacedTransition.h"
-#include "platform/RadialTransition.h"
-#include "platform/RollTransition.h"
+#include "transitions/BlendTransition.h"
+#include "transitions/BmpMaskTransition.h"
+#include "transitions/CircleTransition.h"
+#include "transitions/DiagonalTransition.h"
+#include "transitions/FlickerFreeTransition.h"
+#include "transitions/InterlacedTransition.h"
+#include "transitions/RadialTransition.h"
+#include "transitions/RollTransition.h"
 
 #include <QImage>
 #include <QPainter>

@@ -5,17 +5,17 @@
 //  b) GoTo of the intro as a movie screen to the movie's first paint, with the
 //     web engine warm (the movie has been shown once before).
 // Usage: perf_formentrada [runs-of-a] [runs-of-b]
+#include "app/CorvanaApplication.h"
+#include "app/HintStyle.h"
+#include "app/Principal.h"
+#include "core/Globals.h"
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
-#include "platform/FormContainer.h"
-#include "platform/MoviePlayer.h"
-#include "platform/WebEngine.h"
+#include "movie/MoviePlayer.h"
+#include "movie/WebEngine.h"
 #include "screens/EntradaVideoPanel.h"
+#include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
-#include "shell/CorvanaApplication.h"
-#include "shell/Globals.h"
-#include "shell/HintStyle.h"
-#include "shell/Principal.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "shell/CorvanaApplication.h"
+#include "app/CorvanaApplication.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/ErrorBox.h"
+#include "controls/ErrorBox.h"
+#include "core/CorvanaError.h"
 
 CorvanaApplication::CorvanaApplication(int& argc, char** argv)
     : QApplication(argc, argv)

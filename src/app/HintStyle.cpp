@@ -1,4 +1,4 @@
-#include "shell/HintStyle.h"
+#include "app/HintStyle.h"
 
 int HintStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                          QStyleHintReturn* returnData) const

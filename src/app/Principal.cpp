@@ -1,25 +1,25 @@
-#include "shell/Principal.h"
+#include "app/Principal.h"
 
+#include "controls/ColorValue.h"
+#include "controls/EffectsPanel.h"
+#include "controls/ErrorBox.h"
+#include "controls/MessageBoxes.h"
+#include "controls/MessageDialog.h"
+#include "core/CorvanaError.h"
+#include "core/GlimUtils.h"
+#include "core/Globals.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
 #include "data/CorvanaOrder.h"
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
-#include "platform/CorvanaError.h"
-#include "platform/EffectsPanel.h"
-#include "platform/ErrorBox.h"
-#include "platform/FormContainer.h"
-#include "platform/FormTransitions.h"
-#include "platform/Logging.h"
-#include "platform/MessageBoxes.h"
-#include "platform/MessageDialog.h"
-#include "platform/PathResolver.h"
-#include "platform/Transition.h"
+#include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
 #include "screens/FormEnvio.h"
 #include "screens/FormMenu.h"
 #include "screens/FormRegistro.h"
-#include "shell/ColorValue.h"
-#include "shell/GlimUtils.h"
-#include "shell/Globals.h"
+#include "screens/FormTransitions.h"
+#include "transitions/Transition.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -146,22 +146,22 @@ void T_principal::ShowScreen(const QString& screenName)
     QWidget* form = nullptr;
     QString element;
     if (name == QLatin1String("ENTRADA")) {
-        form = _contenedor->createForm<TformEntrada>();
+        form = _contenedor->createForm<TformEntrada>(*m_dlgMensaje);
         element = QStringLiteral("interfaz/entrada/fondo");
     } else if (name == QLatin1String("MENU")) {
-        form = _contenedor->createForm<TformMenu>();
+        form = _contenedor->createForm<TformMenu>(*m_dlgMensaje);
         element = QStringLiteral("interfaz/menu/fondo");
     } else if (name == QLatin1String("ENVIO")) {
-        form = _contenedor->createForm<TformEnvio>();
+        form = _contenedor->createForm<TformEnvio>(*m_dlgMensaje);
         element = QStringLiteral("interfaz/Envio/fondo");
     } else if (name == QLatin1String("REGISTRO")) {
-        form = _contenedor->createForm<TformRegistro>();
+        form = _contenedor->createForm<TformRegistro>(*m_dlgMensaje);
         element = QStringLiteral("interfaz/Registro/fondo");
     } else if (name == QLatin1String("SALIR")) {
         askToQuit();
         return;
     } else {
-        qCInfo(lcShell) << "no screen is named" << screenName;
+        qCInfo(lcApp) << "no screen is named" << screenName;
         return;
     }
 
@@ -177,12 +177,10 @@ void T_principal::openDatabase()
     if (!dmDatos)
         return;
     // Without a database the presentation runs on; the error is shown.
-    try {
+    ErrorBox::guard([] {
         dmDatos->ConfigureConnection();
         dmDatos->OpenDatabase();
-    } catch (const CorvanaError& error) {
-        ErrorBox::show(error.message());
-    }
+    });
 }
 
 void T_principal::askToQuit()

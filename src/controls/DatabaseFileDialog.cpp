@@ -1,4 +1,4 @@
-#include "data/DatabaseFileDialog.h"
+#include "controls/DatabaseFileDialog.h"
 
 #include <QFileDialog>
 

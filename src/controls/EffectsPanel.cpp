@@ -1,4 +1,4 @@
-#include "platform/EffectsPanel.h"
+#include "controls/EffectsPanel.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,7 @@
-#include "platform/ErrorBox.h"
+#include "controls/ErrorBox.h"
 
-#include "platform/Logging.h"
+#include "core/CorvanaError.h"
+#include "core/Logging.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,7 +18,7 @@ ErrorBox::Hook& hook()
 
 void ErrorBox::show(const QString& text)
 {
-    qCWarning(lcShell) << "error shown to the user:" << text;
+    qCWarning(lcControls) << "error shown to the user:" << text;
     if (hook()) {
         hook()(text);
         return;
@@ -26,6 +27,17 @@ void ErrorBox::show(const QString& text)
                     QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+bool ErrorBox::guard(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const CorvanaError& error) {
+        show(error.message());
+    }
+    return false;
 }
 
 void ErrorBox::setHook(Hook hook)

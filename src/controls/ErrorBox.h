@@ -11,6 +11,10 @@ class ErrorBox final
 public:
     static void show(const QString& text);
 
+    // Runs an event handler as the application runs every event: a failure
+    // goes to the box and the handler stops there. False when it failed.
+    static bool guard(const std::function<void()>& handler);
+
     // Tests see the errors here instead of a modal box.
     using Hook = std::function<void(const QString& text)>;
     static void setHook(Hook hook);

@@ -1,7 +1,7 @@
 #include "controls/GlimSound.h"
 
-#include "platform/Logging.h"
-#include "shell/GlimUtils.h"
+#include "core/GlimUtils.h"
+#include "core/Logging.h"
 
 #include <QApplication>
 #include <QAudioSink>

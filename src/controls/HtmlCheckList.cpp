@@ -1,4 +1,4 @@
-#include "platform/HtmlCheckList.h"
+#include "controls/HtmlCheckList.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "platform/MessageBoxes.h"
+#include "controls/MessageBoxes.h"
 
-#include "platform/Logging.h"
+#include "core/Logging.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -59,7 +59,7 @@ std::unique_ptr<QMessageBox> MessageBoxes::createBox(Kind kind, const QString& t
 
 bool MessageBoxes::ask(Kind kind, const QString& text)
 {
-    qCInfo(lcPlatform) << "message box:" << text;
+    qCInfo(lcControls) << "message box:" << text;
     if (answerHook())
         return answerHook()(kind, text);
     const auto box = createBox(kind, text);

@@ -1,4 +1,6 @@
-#include "platform/MessageDialog.h"
+#include "controls/MessageDialog.h"
+
+#include "controls/DialogSkin.h"
 
 #include <QFont>
 #include <QFrame>
@@ -17,17 +19,17 @@ namespace {
 
 const QString kSkin = QStringLiteral(R"(
 #messageFrame {
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #F2F5FB);
-    border: 1px solid #B8C6E0;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @paper, stop:1 @paperEnd);
+    border: 1px solid @line;
     border-radius: 10px;
 }
 #messageCaption {
-    color: #4064A2;
+    color: @accent;
     padding: 2px 2px 6px 2px;
-    border-bottom: 1px solid #DCE3F0;
+    border-bottom: 1px solid @rule;
 }
 #messageText {
-    color: #4064A2;
+    color: @accent;
     padding: 14px 8px;
 }
 QPushButton {
@@ -35,18 +37,18 @@ QPushButton {
     min-height: 30px;
     padding: 0 16px;
     border-radius: 6px;
-    border: 1px solid #4064A2;
-    background: #FFFFFF;
-    color: #4064A2;
+    border: 1px solid @accent;
+    background: @white;
+    color: @accent;
     font-weight: bold;
 }
-QPushButton:hover { background: #E8EEF8; }
-QPushButton:pressed { background: #D3DDF0; }
+QPushButton:hover { background: @tint; }
+QPushButton:pressed { background: @tintPressed; }
 QPushButton:default {
-    background: #4064A2;
-    color: #FFFFFF;
+    background: @accent;
+    color: @white;
 }
-QPushButton:default:hover { background: #4F75B6; }
+QPushButton:default:hover { background: @accentHover; }
 QPushButton:focus { outline: none; }
 )");
 
@@ -70,7 +72,7 @@ MessageDialog::MessageDialog(QWidget* parent)
     setWindowIcon(QIcon());
     setModal(true);
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(kSkin);
+    setStyleSheet(DialogSkin::styleSheet(kSkin));
 
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("messageFrame"));
@@ -149,6 +151,14 @@ void MessageDialog::setText(const QString& text)
 QPushButton* MessageDialog::button(int index) const
 {
     return index >= 0 && index < MaxButtons ? m_buttons[index] : nullptr;
+}
+
+void MessageDialog::showMessage(const QString& text, const QString& button)
+{
+    setButtonCount(1);
+    setButtonCaption(0, button);
+    setText(text);
+    execute();
 }
 
 int MessageDialog::execute()

@@ -33,6 +33,8 @@ public:
     // Shows the dialog modally and gives the modal result of the button
     // pressed, or 0 when the dialog was closed without one.
     int execute();
+    // A notice with one button.
+    void showMessage(const QString& text, const QString& button);
 
     QPushButton* button(int index) const;
     QLabel* captionLabel() const { return m_caption; }

@@ -1,7 +1,7 @@
-#include "platform/TransitionPlayer.h"
+#include "controls/TransitionPlayer.h"
 
-#include "platform/Logging.h"
-#include "platform/TransitionKernels.h"
+#include "core/Logging.h"
+#include "transitions/TransitionKernels.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -138,7 +138,7 @@ void TransitionPlayer::finish()
     m_finished = true;
     m_timer.stop();
     stopWatchingKeys();
-    qCDebug(lcPlatform) << "transition finished at progress" << m_progress;
+    qCDebug(lcControls) << "transition finished at progress" << m_progress;
     emit finished();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Transition.h"
+#include "transitions/Transition.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "shell/GlimUtils.h"
+#include "core/GlimUtils.h"
 
-#include "platform/CorvanaError.h"
+#include "core/CorvanaError.h"
 
 #include <QDir>
 

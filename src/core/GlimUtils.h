@@ -20,13 +20,6 @@ int RGBToColor(int value);
 quint64 TotalMemory();
 QString WindowsFolder();
 
-// Display, movie runtime and launching routines (GlimUtilsSystem.cpp).
-bool SetScreenResolution(int width, int height);
-bool SetColorDepth(int bitsPerPixel);
-bool FlashVersionAtLeast(float minimum);
-bool RunProgram(const QString& command, const QString& parameters, bool wait);
-void OpenDocument(const QString& folder, const QString& name);
-
 // Upper-cases only the letters a to z, so accented letters keep their case.
 QString UpperCaseAZ(const QString& text);
 // Removes blanks and control characters at both ends.

@@ -1,7 +1,7 @@
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/PathResolver.h"
+#include "core/CorvanaError.h"
+#include "core/PathResolver.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <QByteArray>
 #include <QList>

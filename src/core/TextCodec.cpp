@@ -1,7 +1,7 @@
-#include "platform/TextCodec.h"
+#include "core/TextCodec.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/PathResolver.h"
+#include "core/CorvanaError.h"
+#include "core/PathResolver.h"
 
 #include <QFile>
 #include <QRegularExpression>

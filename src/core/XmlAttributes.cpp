@@ -1,4 +1,4 @@
-#include "platform/XmlAttributes.h"
+#include "core/XmlAttributes.h"
 
 void XmlAttributes::append(const QString& name, const QString& value)
 {

@@ -1,4 +1,4 @@
-#include "platform/XmlItem.h"
+#include "core/XmlItem.h"
 
 namespace {
 

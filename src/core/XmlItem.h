@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/XmlAttributes.h"
+#include "core/XmlAttributes.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "platform/XmlReader.h"
+#include "core/XmlReader.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/PathResolver.h"
-#include "platform/TextCodec.h"
+#include "core/CorvanaError.h"
+#include "core/PathResolver.h"
+#include "core/TextCodec.h"
 
 #include <QFile>
 

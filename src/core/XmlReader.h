@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/XmlItem.h"
+#include "core/XmlItem.h"
 
 #include <QString>
 

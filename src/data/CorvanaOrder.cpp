@@ -1,8 +1,8 @@
 #include "data/CorvanaOrder.h"
 
-#include "platform/PathResolver.h"
-#include "platform/TextCodec.h"
-#include "shell/GlimUtils.h"
+#include "core/GlimUtils.h"
+#include "core/PathResolver.h"
+#include "core/TextCodec.h"
 
 #include <QFile>
 #include <QStringDecoder>

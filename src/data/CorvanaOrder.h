@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/XmlItem.h"
-#include "platform/XmlReader.h"
+#include "core/XmlItem.h"
+#include "core/XmlReader.h"
 
 #include <QList>
 #include <QObject>

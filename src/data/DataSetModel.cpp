@@ -1,6 +1,6 @@
-#include "platform/DataSetModel.h"
+#include "data/DataSetModel.h"
 
-#include "platform/SqlDataSet.h"
+#include "data/SqlDataSet.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "platform/DataSetSelectionLink.h"
+#include "data/DataSetSelectionLink.h"
 
-#include "platform/DataSetModel.h"
+#include "data/DataSetModel.h"
 
 #include <QItemSelectionModel>
 

@@ -1,9 +1,9 @@
-#include "platform/Database.h"
+#include "data/Database.h"
 
-#include "platform/ConnectionString.h"
-#include "platform/CorvanaError.h"
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
+#include "core/CorvanaError.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "data/ConnectionString.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,14 +1,13 @@
 #include "data/DmDatos.h"
 
-#include "data/DatabaseFileDialog.h"
-#include "platform/ConnectionString.h"
-#include "platform/DataSetModel.h"
-#include "platform/IniFile.h"
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
-#include "platform/SqlDataSet.h"
-#include "shell/GlimUtils.h"
-#include "shell/Globals.h"
+#include "core/GlimUtils.h"
+#include "core/Globals.h"
+#include "core/IniFile.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "data/ConnectionString.h"
+#include "data/DataSetModel.h"
+#include "data/SqlDataSet.h"
 
 const QString TdmDatos::kBuiltInConnection = QStringLiteral(
     "Provider=SQLite;User ID=admin;Data Source=C:\\Desarrollo\\Corvana\\KMX\\ORDERS.DB;");
@@ -78,7 +77,6 @@ TdmDatos::TdmDatos(QObject* parent)
     , m_users(new SqlDataSet(m_connection, usersTable(), this))
     , m_usersModel(new DataSetModel(m_users, this))
     , m_ordersModel(new DataSetModel(m_orders, this))
-    , m_fileDialog(&AskForDatabaseFile)
 {
     m_connection.setConnectionString(kBuiltInConnection);
     m_orders->setMaster(m_users, QStringLiteral("IdUsuario"), QStringLiteral("idUsuario"));

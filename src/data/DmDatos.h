@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/Database.h"
 #include "data/RegistroKMX.h"
-#include "platform/Database.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +22,8 @@ class TdmDatos final : public QObject
 public:
     // Asks for the database file when neither the configured nor the default
     // one exists: gets the dialog's title and initial folder, returns the
-    // chosen file's full path or an empty text when cancelled.
+    // chosen file's full path or an empty text when cancelled. The program
+    // gives it a file-open dialog; without one nothing is asked.
     using FileDialog = std::function<QString(const QString& title, const QString& folder)>;
 
     explicit TdmDatos(QObject* parent = nullptr);

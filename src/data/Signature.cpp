@@ -1,7 +1,7 @@
 #include "data/Signature.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/Logging.h"
+#include "core/CorvanaError.h"
+#include "core/Logging.h"
 
 #include <QBuffer>
 #include <QImageReader>

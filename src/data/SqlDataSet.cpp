@@ -1,7 +1,7 @@
-#include "platform/SqlDataSet.h"
+#include "data/SqlDataSet.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/Database.h"
+#include "core/CorvanaError.h"
+#include "data/Database.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "engine/LumoraEngine.h"
 
-#include "platform/DisplaySettings.h"
-#include "platform/FontRegistry.h"
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
-#include "shell/GlimUtils.h"
+#include "core/DisplaySettings.h"
+#include "core/GlimUtils.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "system/FontRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>

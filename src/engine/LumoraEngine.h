@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/XmlAttributes.h"
+#include "core/XmlReader.h"
 #include "engine/OrvelCliente.h"
-#include "platform/XmlAttributes.h"
-#include "platform/XmlReader.h"
 
 #include <QObject>
 #include <QPointer>

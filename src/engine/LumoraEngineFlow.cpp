@@ -1,7 +1,8 @@
 #include "engine/LumoraEngine.h"
 
-#include "platform/Logging.h"
-#include "shell/GlimUtils.h"
+#include "core/GlimUtils.h"
+#include "core/Logging.h"
+#include "system/GlimUtilsSystem.h"
 
 #include <QDesktopServices>
 #include <QUrl>

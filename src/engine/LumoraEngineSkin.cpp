@@ -1,10 +1,10 @@
 #include "engine/LumoraEngine.h"
 
+#include "controls/ColorValue.h"
 #include "controls/GlimButton.h"
-#include "platform/CorvanaError.h"
-#include "platform/PathResolver.h"
-#include "shell/ColorValue.h"
-#include "shell/GlimUtils.h"
+#include "core/CorvanaError.h"
+#include "core/GlimUtils.h"
+#include "core/PathResolver.h"
 
 #include <QImage>
 #include <QImageReader>

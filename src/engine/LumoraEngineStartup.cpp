@@ -1,13 +1,14 @@
 #include "engine/LumoraEngine.h"
 
-#include "engine/JukeBox.h"
-#include "platform/DisplaySettings.h"
-#include "platform/FontRegistry.h"
-#include "platform/Logging.h"
-#include "platform/MessageBoxes.h"
-#include "platform/PathResolver.h"
-#include "platform/SystemDisplaySettings.h"
-#include "shell/GlimUtils.h"
+#include "controls/MessageBoxes.h"
+#include "core/DisplaySettings.h"
+#include "core/GlimUtils.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "system/FontRegistry.h"
+#include "system/GlimUtilsSystem.h"
+#include "system/JukeBox.h"
+#include "system/SystemDisplaySettings.h"
 
 #include <QApplication>
 #include <QDir>

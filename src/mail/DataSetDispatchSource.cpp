@@ -1,7 +1,7 @@
-#include "data/DataSetDispatchSource.h"
+#include "mail/DataSetDispatchSource.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/SqlDataSet.h"
+#include "core/CorvanaError.h"
+#include "data/SqlDataSet.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/DispatchSource.h"
+#include "mail/DispatchSource.h"
 
 #include <QVariant>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/PhysicianRequest.h"
+#include "mail/PhysicianRequest.h"
 
 #include <QDateTime>
 #include <QList>

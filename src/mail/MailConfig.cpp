@@ -1,7 +1,7 @@
-#include "data/MailConfig.h"
+#include "mail/MailConfig.h"
 
-#include "platform/IniFile.h"
-#include "shell/GlimUtils.h"
+#include "core/GlimUtils.h"
+#include "core/IniFile.h"
 
 const QString TMailConfig::DefaultAddress =
     QStringLiteral("informacion.medica@laboratorio.example");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SmtpSettings.h"
+#include "mail/SmtpSettings.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MailAddress.h"
+#include "mail/MailAddress.h"
 
 #include <QList>
 #include <QString>

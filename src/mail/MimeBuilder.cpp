@@ -1,8 +1,8 @@
-#include "platform/MimeBuilder.h"
+#include "mail/MimeBuilder.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/MimeEncoding.h"
-#include "platform/PathResolver.h"
+#include "core/CorvanaError.h"
+#include "core/PathResolver.h"
+#include "mail/MimeEncoding.h"
 
 #include <QFile>
 #include <QFileInfo>

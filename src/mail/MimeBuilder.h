@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MailMessage.h"
+#include "mail/MailMessage.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "platform/MimeEncoding.h"
+#include "mail/MimeEncoding.h"
 
 #include <QList>
 

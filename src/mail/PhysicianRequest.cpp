@@ -1,4 +1,4 @@
-#include "data/PhysicianRequest.h"
+#include "mail/PhysicianRequest.h"
 
 QString TPhysicianRequest::fullName() const
 {

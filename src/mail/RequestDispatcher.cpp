@@ -1,11 +1,11 @@
-#include "data/RequestDispatcher.h"
+#include "mail/RequestDispatcher.h"
 
-#include "data/DispatchSource.h"
-#include "data/MailConfig.h"
-#include "data/PhysicianRequest.h"
-#include "data/UserRequestSender.h"
-#include "platform/CorvanaError.h"
-#include "platform/Logging.h"
+#include "core/CorvanaError.h"
+#include "core/Logging.h"
+#include "mail/DispatchSource.h"
+#include "mail/MailConfig.h"
+#include "mail/PhysicianRequest.h"
+#include "mail/UserRequestSender.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -129,11 +129,11 @@ void TRequestDispatcher::markSent(const QList<qint64>& orderIds)
         m_source.MarkSent(orderIds, QDateTime::currentDateTime());
     } catch (const CorvanaError& error) {
         // The session goes on; its end reports the first failure.
-        qCWarning(lcData).noquote() << "Orders could not be marked sent:" << error.message();
+        qCWarning(lcMail).noquote() << "Orders could not be marked sent:" << error.message();
         if (m_markError.isEmpty())
             m_markError = error.message();
     } catch (const std::exception& error) {
-        qCWarning(lcData) << "Orders could not be marked sent:" << error.what();
+        qCWarning(lcMail) << "Orders could not be marked sent:" << error.what();
         if (m_markError.isEmpty())
             m_markError = QString::fromLocal8Bit(error.what());
     }
@@ -143,10 +143,10 @@ void TRequestDispatcher::stop(const QString& error, bool hasFailed)
 {
     m_running = false;
     if (hasFailed) {
-        qCWarning(lcData).noquote() << "Dispatch stopped:" << error;
+        qCWarning(lcMail).noquote() << "Dispatch stopped:" << error;
         emit failed(error);
     } else {
-        qCInfo(lcData) << "Dispatch finished," << m_total << "physicians";
+        qCInfo(lcMail) << "Dispatch finished," << m_total << "physicians";
         emit finished();
     }
 }

@@ -1,8 +1,8 @@
-#include "data/RequestMails.h"
+#include "mail/RequestMails.h"
 
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
-#include "shell/GlimUtils.h"
+#include "core/GlimUtils.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
 
 bool TRequestMails::IsDocument(const QString& pedido)
 {
@@ -67,7 +67,7 @@ std::optional<TComposedMail> TRequestMails::BuildDocumentsMail(const TPhysicianR
         if (PathResolver::fileExists(file))
             attachments.append(PathResolver::resolve(file));
         else
-            qCWarning(lcData) << "Document not found, sent without it:" << file;
+            qCWarning(lcMail) << "Document not found, sent without it:" << file;
         mail.orderIds.append(order.id);
     }
     if (mail.orderIds.isEmpty())

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/MailConfig.h"
-#include "data/PhysicianRequest.h"
-#include "platform/MailMessage.h"
+#include "mail/MailConfig.h"
+#include "mail/MailMessage.h"
+#include "mail/PhysicianRequest.h"
 
 #include <QList>
 #include <optional>

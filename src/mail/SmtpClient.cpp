@@ -1,9 +1,9 @@
-#include "platform/SmtpClient.h"
+#include "mail/SmtpClient.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/Logging.h"
-#include "platform/MimeBuilder.h"
-#include "platform/MimeEncoding.h"
+#include "core/CorvanaError.h"
+#include "core/Logging.h"
+#include "mail/MimeBuilder.h"
+#include "mail/MimeEncoding.h"
 
 #include <curl/curl.h>
 

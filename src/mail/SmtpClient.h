@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/MailMessage.h"
-#include "platform/SmtpSettings.h"
+#include "mail/MailMessage.h"
+#include "mail/SmtpSettings.h"
 
 #include <QByteArray>
 #include <QString>

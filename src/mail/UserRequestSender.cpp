@@ -1,8 +1,8 @@
-#include "data/UserRequestSender.h"
+#include "mail/UserRequestSender.h"
 
-#include "data/RequestMails.h"
-#include "platform/Logging.h"
-#include "platform/SmtpClient.h"
+#include "core/Logging.h"
+#include "mail/RequestMails.h"
+#include "mail/SmtpClient.h"
 
 void TUserRequestSender::SendUserRequests(const TPhysicianRequest& request,
                                           const TMailConfig& config, const QString& programFolder,
@@ -13,7 +13,7 @@ void TUserRequestSender::SendUserRequests(const TPhysicianRequest& request,
     const std::optional<TComposedMail> documents =
         TRequestMails::BuildDocumentsMail(request, config, programFolder);
     if (!references && !documents) {
-        qCDebug(lcData) << "Nothing pending for" << request.email;
+        qCDebug(lcMail) << "Nothing pending for" << request.email;
         return;
     }
     SmtpClient client(config.smtp);

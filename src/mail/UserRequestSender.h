@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/MailConfig.h"
-#include "data/PhysicianRequest.h"
+#include "mail/MailConfig.h"
+#include "mail/PhysicianRequest.h"
 
 #include <QList>
 #include <functional>

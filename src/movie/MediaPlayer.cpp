@@ -1,8 +1,8 @@
-#include "platform/MediaPlayer.h"
+#include "movie/MediaPlayer.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
+#include "core/CorvanaError.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

@@ -1,10 +1,10 @@
-#include "platform/MoviePlayer.h"
+#include "movie/MoviePlayer.h"
 
-#include "platform/Logging.h"
-#include "platform/MoviePlayerBridge.h"
-#include "platform/MoviePlayerPage.h"
-#include "platform/PathResolver.h"
-#include "platform/WebEngine.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "movie/MoviePlayerBridge.h"
+#include "movie/MoviePlayerPage.h"
+#include "movie/WebEngine.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

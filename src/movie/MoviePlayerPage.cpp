@@ -1,10 +1,10 @@
-#include "platform/MoviePlayerPage.h"
+#include "movie/MoviePlayerPage.h"
 
-#include "platform/Logging.h"
-#include "platform/MoviePlayerBridge.h"
-#include "platform/MoviePlayerScript.h"
-#include "platform/WebEngine.h"
-#include "platform/WebEngineRequestFilter.h"
+#include "core/Logging.h"
+#include "movie/MoviePlayerBridge.h"
+#include "movie/MoviePlayerScript.h"
+#include "movie/WebEngine.h"
+#include "movie/WebEngineRequestFilter.h"
 
 #include <QWebChannel>
 #include <QWebEngineFullScreenRequest>

@@ -1,6 +1,6 @@
-#include "platform/MoviePlayerScript.h"
+#include "movie/MoviePlayerScript.h"
 
-#include "platform/Logging.h"
+#include "core/Logging.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "platform/WebEngine.h"
+#include "movie/WebEngine.h"
 
-#include "platform/Logging.h"
+#include "core/Logging.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "platform/WebEngineRequestFilter.h"
+#include "movie/WebEngineRequestFilter.h"
 
-#include "platform/Logging.h"
+#include "core/Logging.h"
 
 WebEngineRequestFilter::WebEngineRequestFilter(const WebEngineSandbox& sandbox, QObject* parent)
     : QWebEngineUrlRequestInterceptor(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WebEngineSandbox.h"
+#include "movie/WebEngineSandbox.h"
 
 #include <QWebEngineUrlRequestInterceptor>
 

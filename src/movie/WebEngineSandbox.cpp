@@ -1,4 +1,4 @@
-#include "platform/WebEngineSandbox.h"
+#include "movie/WebEngineSandbox.h"
 
 #include <QDir>
 #include <QFileInfo>

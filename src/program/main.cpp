@@ -1,10 +1,11 @@
+#include "app/CorvanaApplication.h"
+#include "app/HintStyle.h"
+#include "app/Principal.h"
+#include "controls/DatabaseFileDialog.h"
+#include "core/Globals.h"
 #include "data/DmDatos.h"
-#include "platform/SingleInstance.h"
-#include "platform/WebEngine.h"
-#include "shell/CorvanaApplication.h"
-#include "shell/Globals.h"
-#include "shell/HintStyle.h"
-#include "shell/Principal.h"
+#include "movie/WebEngine.h"
+#include "system/SingleInstance.h"
 
 int main(int argc, char* argv[])
 {
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
 
     T_principal principal;
     TdmDatos database;
+    database.setFileDialog(&AskForDatabaseFile);
     dmDatos = &database;
     QObject::connect(&instance, &SingleInstance::activationRequested, &principal,
                      [&principal] { SingleInstance::bringToFront(&principal); });

@@ -1,19 +1,19 @@
-#include "data/DlgGestorPedidos.h"
+#include "screens/DlgGestorPedidos.h"
 
-#include "data/DataSetDispatchSource.h"
+#include "controls/DialogSkin.h"
+#include "controls/ErrorBox.h"
+#include "controls/MessageDialog.h"
+#include "core/CorvanaError.h"
+#include "core/Globals.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "data/DataSetModel.h"
+#include "data/DataSetSelectionLink.h"
 #include "data/DmDatos.h"
-#include "data/RequestDispatcher.h"
 #include "data/Signature.h"
-#include "platform/CorvanaError.h"
-#include "platform/DataSetModel.h"
-#include "platform/DataSetSelectionLink.h"
-#include "platform/ErrorBox.h"
-#include "platform/Logging.h"
-#include "platform/MessageDialog.h"
-#include "platform/PathResolver.h"
-#include "platform/SqlDataSet.h"
-#include "shell/Globals.h"
-#include "shell/Principal.h"
+#include "data/SqlDataSet.h"
+#include "mail/DataSetDispatchSource.h"
+#include "mail/RequestDispatcher.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -31,69 +31,50 @@
 
 namespace {
 
-const QString kSkin = QStringLiteral(R"(
+QString skin()
+{
+    return DialogSkin::tableRules() + DialogSkin::filledButtonRules(QStringLiteral("QPushButton")) +
+           DialogSkin::styleSheet(QStringLiteral(R"(
 * { font-family: "Arial"; }
 TdlgGestorPedidos {
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #F2F5FB);
-    border: 1px solid #4064A2;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @paper, stop:1 @paperEnd);
+    border: 1px solid @accent;
 }
 #dlgTitulo {
-    color: #4064A2;
+    color: @accent;
     font-size: 18px;
     font-weight: bold;
 }
 QTableView {
-    background: #FFFFFF;
-    alternate-background-color: #F5F8FD;
-    border: 1px solid #B8C6E0;
     border-radius: 4px;
-    color: #27344F;
     font-size: 12px;
-    gridline-color: #E3E9F4;
-    selection-background-color: #4064A2;
-    selection-color: #FFFFFF;
 }
-QTableView:disabled { color: #27344F; }
 QHeaderView::section {
-    background: #E8EEF8;
-    color: #4064A2;
     font-size: 11px;
-    font-weight: bold;
-    border: none;
-    border-right: 1px solid #D3DDF0;
-    border-bottom: 1px solid #B8C6E0;
     padding: 3px 3px;
 }
 #imgFIrma {
-    background: #FFFFFF;
-    border: 1px solid #B8C6E0;
+    background: @white;
+    border: 1px solid @line;
     border-radius: 4px;
 }
 QPushButton {
-    border-radius: 6px;
-    border: 1px solid #4064A2;
-    background: #4064A2;
-    color: #FFFFFF;
     font-size: 11px;
-    font-weight: bold;
     padding: 0 1px;
 }
-QPushButton:hover { background: #4F75B6; }
-QPushButton:pressed { background: #34558C; }
-QPushButton:disabled { background: #A9B8D4; border-color: #A9B8D4; }
-QPushButton:focus { outline: none; }
 #pnlProcesando {
-    background: #FFFFFF;
-    border: 1px solid #4064A2;
+    background: @white;
+    border: 1px solid @accent;
     border-radius: 10px;
 }
 #pnlProcesandoTitulo {
-    color: #4064A2;
+    color: @accent;
     font-weight: bold;
-    border-bottom: 1px solid #DCE3F0;
+    border-bottom: 1px solid @rule;
 }
-#Label1, #lblProgreso { color: #4064A2; }
-)");
+#Label1, #lblProgreso { color: @accent; }
+)"));
+}
 
 // Shows a yes/no column as "Sí" or "No"; a column never set reads "No" too,
 // since such an order is pending.
@@ -160,9 +141,10 @@ QTableView* makeGrid(QWidget* parent, DataSetModel* model, std::initializer_list
 
 } // namespace
 
-TdlgGestorPedidos::TdlgGestorPedidos(QWidget* owner)
+TdlgGestorPedidos::TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint)
+    , m_dlgMensaje(dlgMensaje)
 {
     setObjectName(QStringLiteral("dlgGestorPedidos"));
     setWindowTitle(QStringLiteral("Gestor de solicitudes a Información Médica"));
@@ -172,7 +154,7 @@ TdlgGestorPedidos::TdlgGestorPedidos(QWidget* owner)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12);
     setFont(font);
-    setStyleSheet(kSkin);
+    setStyleSheet(skin());
 
     auto* titulo = new QLabel(windowTitle(), this);
     titulo->setObjectName(QStringLiteral("dlgTitulo"));
@@ -244,14 +226,12 @@ TdlgGestorPedidos::~TdlgGestorPedidos() = default;
 void TdlgGestorPedidos::FormCreate()
 {
     // The dialog still opens when the physicians cannot be read.
-    try {
+    ErrorBox::guard([] {
         if (!dmDatos)
             throw CorvanaError(QStringLiteral("La base de datos no está abierta."));
         dmDatos->dbUsuarios()->close();
         dmDatos->dbUsuarios()->open();
-    } catch (const CorvanaError& error) {
-        ErrorBox::show(error.message());
-    }
+    });
     dbIDChange();
 }
 
@@ -263,7 +243,7 @@ void TdlgGestorPedidos::dbIDChange()
         try {
             firma = ReadSignature(dmDatos->dbUsuarios()->value(QStringLiteral("Firma")));
         } catch (const CorvanaError& error) {
-            qCWarning(lcData).noquote()
+            qCWarning(lcScreens).noquote()
                 << "Signature of physician"
                 << dmDatos->dbUsuarios()->value(QStringLiteral("IdUsuario")).toString()
                 << "not shown:" << error.message();
@@ -281,11 +261,7 @@ void TdlgGestorPedidos::suiButton1Click()
 {
     if (m_processing)
         return;
-    try {
-        ProcessPendingRequests();
-    } catch (const CorvanaError& error) {
-        ErrorBox::show(error.message());
-    }
+    ErrorBox::guard([this] { ProcessPendingRequests(); });
 }
 
 void TdlgGestorPedidos::ProcessPendingRequests()
@@ -305,11 +281,8 @@ void TdlgGestorPedidos::ProcessPendingRequests()
     });
     dispatcher.run();
 
-    MessageDialog* mensaje = messageDialog();
-    mensaje->setButtonCount(1);
-    mensaje->setButtonCaption(0, QStringLiteral("Aceptar"));
-    mensaje->setText(QStringLiteral("Envíos pendientes enviados"));
-    mensaje->execute();
+    m_dlgMensaje.showMessage(QStringLiteral("Envíos pendientes enviados"),
+                             QStringLiteral("Aceptar"));
     CurrentMenu = QStringLiteral("MENU");
 }
 
@@ -324,16 +297,6 @@ void TdlgGestorPedidos::setBusy(bool busy)
     m_pnlProcesando->setVisible(busy);
     if (busy)
         m_pnlProcesando->raise();
-}
-
-MessageDialog* TdlgGestorPedidos::messageDialog()
-{
-    QWidget* owner = parentWidget();
-    if (auto* principal = qobject_cast<T_principal*>(owner ? owner->window() : nullptr))
-        return principal->dlgMensaje();
-    if (!m_ownMessageDialog)
-        m_ownMessageDialog = new MessageDialog(this);
-    return m_ownMessageDialog;
 }
 
 void TdlgGestorPedidos::reject()

@@ -11,13 +11,14 @@ class QTableView;
 
 // The manager dialog of pending requests: the registered physicians, the
 // orders and signature of the selected one, and one button that mails every
-// pending order of every physician and marks them sent.
+// pending order of every physician and marks them sent, confirmed in the
+// main window's message dialog.
 class TdlgGestorPedidos final : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TdlgGestorPedidos(QWidget* owner);
+    TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner);
     ~TdlgGestorPedidos() override;
 
     QTableView* suiDBGrid1() const { return m_suiDBGrid1; }
@@ -44,7 +45,6 @@ private:
     void suiButton1Click();
     void ProcessPendingRequests();
     void setBusy(bool busy);
-    MessageDialog* messageDialog();
 
     DataSetModel* m_usuariosModel = nullptr;
     DataSetModel* m_pedidosModel = nullptr;
@@ -54,7 +54,7 @@ private:
     QPushButton* m_suiButton1 = nullptr;
     QFrame* m_pnlProcesando = nullptr;
     QLabel* m_lblProgreso = nullptr;
-    MessageDialog* m_ownMessageDialog = nullptr;
+    MessageDialog& m_dlgMensaje;
     bool m_processing = false;
     int m_responseTimeoutMs = 60000;
 };

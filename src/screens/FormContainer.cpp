@@ -1,9 +1,9 @@
-#include "platform/FormContainer.h"
+#include "screens/FormContainer.h"
 
-#include "platform/Logging.h"
-#include "platform/MoviePlayer.h"
-#include "platform/Transition.h"
-#include "platform/TransitionPlayer.h"
+#include "controls/TransitionPlayer.h"
+#include "core/Logging.h"
+#include "movie/MoviePlayer.h"
+#include "transitions/Transition.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -30,8 +30,8 @@ FormContainer::FormContainer(QWidget* parent)
 {
     m_movieWait.setSingleShot(true);
     connect(&m_movieWait, &QTimer::timeout, this, [this] {
-        qCWarning(lcPlatform) << "the new screen's movies have not drawn in" << movieWaitMs
-                              << "ms; its transition starts without them";
+        qCWarning(lcScreens) << "the new screen's movies have not drawn in" << movieWaitMs
+                             << "ms; its transition starts without them";
         startTransition();
     });
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 class Transition;
 class TransitionPlayer;
@@ -25,9 +26,9 @@ public:
 
     // Creates a screen form as the container's child, borderless and
     // invisible until it is shown.
-    template <typename Form> Form* createForm()
+    template <typename Form, typename... Args> Form* createForm(Args&&... args)
     {
-        auto* form = new Form(this);
+        auto* form = new Form(std::forward<Args>(args)..., this);
         adopt(form);
         return form;
     }

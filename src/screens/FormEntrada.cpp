@@ -1,15 +1,16 @@
 #include "screens/FormEntrada.h"
 
+#include "controls/EffectsPanel.h"
+#include "controls/ErrorBox.h"
 #include "controls/GlimButton.h"
+#include "core/GlimUtils.h"
+#include "core/Globals.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
 #include "engine/LumoraEngine.h"
-#include "platform/EffectsPanel.h"
-#include "platform/Logging.h"
-#include "platform/MediaPlayer.h"
-#include "platform/MoviePlayer.h"
-#include "platform/PathResolver.h"
+#include "movie/MediaPlayer.h"
+#include "movie/MoviePlayer.h"
 #include "screens/EntradaVideoPanel.h"
-#include "shell/GlimUtils.h"
-#include "shell/Globals.h"
 
 #include <QPointer>
 
@@ -27,8 +28,8 @@ bool hasEnded(MediaMode mode)
 
 } // namespace
 
-TformEntrada::TformEntrada(QWidget* parent)
-    : ScreenForm(parent)
+TformEntrada::TformEntrada(MessageDialog& dlgMensaje, QWidget* parent)
+    : ScreenForm(dlgMensaje, parent)
     , m_pnlVideo(new EntradaVideoPanel(fondo()))
     , m_media(new MediaPlayer(this))
     , m_btnSaltar(new TGlimButton(fondo()))
@@ -37,7 +38,7 @@ TformEntrada::TformEntrada(QWidget* parent)
     m_pnlVideo->setObjectName(QStringLiteral("pnlVideo"));
     m_pnlVideo->hide();
     connect(m_pnlVideo, &EntradaVideoPanel::clicked, this,
-            [this] { guarded([this] { BTNsALTARClick(); }); });
+            [this] { ErrorBox::guard([this] { BTNsALTARClick(); }); });
     m_media->setObjectName(QStringLiteral("media"));
     connect(m_media, &MediaPlayer::modeChanged, this, &TformEntrada::attachVideo);
 
@@ -55,10 +56,11 @@ TformEntrada::TformEntrada(QWidget* parent)
     m_btnSaltar->setSoundClick(true);
     m_btnSaltar->setSoundClickResource(QStringLiteral("TICK2"));
     connect(m_btnSaltar, &TGlimButton::OnClick, this,
-            [this] { guarded([this] { BTNsALTARClick(); }); });
+            [this] { ErrorBox::guard([this] { BTNsALTARClick(); }); });
 
     m_tiempo.setInterval(150);
-    connect(&m_tiempo, &QTimer::timeout, this, [this] { guarded([this] { tiempoTimer(); }); });
+    connect(&m_tiempo, &QTimer::timeout, this,
+            [this] { ErrorBox::guard([this] { tiempoTimer(); }); });
 
     FormCreate(kFondo);
     m_pnlVideo->setColor(fondo()->color());
@@ -198,5 +200,5 @@ void TformEntrada::flashClick()
 
 void TformEntrada::flashFSCommand(const QString& command, const QString& args)
 {
-    guarded([&] { Engine->RunCommand(command, args); });
+    ErrorBox::guard([&] { Engine->RunCommand(command, args); });
 }

@@ -17,7 +17,7 @@ class TformEntrada final : public ScreenForm
     Q_OBJECT
 
 public:
-    explicit TformEntrada(QWidget* parent = nullptr);
+    explicit TformEntrada(MessageDialog& dlgMensaje, QWidget* parent = nullptr);
     ~TformEntrada() override;
 
     TGlimButton* BTNsALTAR() const { return m_btnSaltar; }

@@ -1,19 +1,20 @@
 #include "screens/FormEnvio.h"
 
+#include "controls/ColorValue.h"
+#include "controls/EffectsPanel.h"
+#include "controls/ErrorBox.h"
 #include "controls/GlimButton.h"
+#include "controls/HtmlCheckList.h"
+#include "controls/MessageDialog.h"
+#include "core/GlimUtils.h"
+#include "core/Globals.h"
+#include "core/Logging.h"
 #include "data/CorvanaOrder.h"
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
-#include "platform/EffectsPanel.h"
-#include "platform/HtmlCheckList.h"
-#include "platform/Logging.h"
-#include "platform/MessageDialog.h"
-#include "screens/EnvioOrders.h"
-#include "screens/ScreensState.h"
-#include "shell/ColorValue.h"
-#include "shell/GlimUtils.h"
-#include "shell/Globals.h"
-#include "shell/Principal.h"
+#include "system/GlimUtilsSystem.h"
+#include "visit/EnvioOrders.h"
+#include "visit/ScreensState.h"
 
 #include <QApplication>
 
@@ -31,8 +32,8 @@ QColor settingColour(const QString& path, const QString& name, const QString& de
 
 } // namespace
 
-TformEnvio::TformEnvio(QWidget* parent)
-    : ScreenForm(parent)
+TformEnvio::TformEnvio(MessageDialog& dlgMensaje, QWidget* parent)
+    : ScreenForm(dlgMensaje, parent)
     , m_btnMenu(new TGlimButton(fondo()))
     , m_btnEnviar(new TGlimButton(fondo()))
     , m_lstchkPedido(new HtmlCheckList(fondo()))
@@ -66,11 +67,11 @@ TformEnvio::TformEnvio(QWidget* parent)
     m_lstchkPedido->setGeometry(fondo()->geometry());
 
     connect(m_btnMenu, &TGlimButton::OnClick, this,
-            [this] { guarded([this] { btnMenuClick(); }); });
+            [this] { ErrorBox::guard([this] { btnMenuClick(); }); });
     connect(m_btnEnviar, &TGlimButton::OnClick, this,
-            [this] { guarded([this] { btnEnviarClick(); }); });
+            [this] { ErrorBox::guard([this] { btnEnviarClick(); }); });
     connect(m_lstchkPedido, &HtmlCheckList::OnDblClick, this,
-            [this] { guarded([this] { lstchkPedidoDblClick(); }); });
+            [this] { ErrorBox::guard([this] { lstchkPedidoDblClick(); }); });
 
     FormCreate(kFondo);
 }
@@ -119,10 +120,12 @@ void TformEnvio::btnEnviarClick()
             orders.append(OrderText(m_lstchkPedido->line(i)));
     }
     if (dmDatos && ::StoreOrders(*dmDatos, CurrentPhysician.email, orders))
-        showMessage(QStringLiteral("Petición almacenada correctamente"), QStringLiteral("Aceptar"));
+        dlgMensaje().showMessage(QStringLiteral("Petición almacenada correctamente"),
+                                 QStringLiteral("Aceptar"));
     else
-        showMessage(QStringLiteral("No se ha podido grabar la petición en el usuario seleccionado"),
-                    QStringLiteral("Cancelar"));
+        dlgMensaje().showMessage(
+            QStringLiteral("No se ha podido grabar la petición en el usuario seleccionado"),
+            QStringLiteral("Cancelar"));
     CurrentMenu = QStringLiteral("MENU");
     Engine->GoTo(QStringLiteral("MENU"), 10);
 }
@@ -146,31 +149,4 @@ void TformEnvio::lstchkPedidoDblClick()
 QString TformEnvio::StripTags(const QString& text)
 {
     return ::StripTags(text);
-}
-
-MessageDialog* TformEnvio::dlgMensaje() const
-{
-    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        if (auto* principal = qobject_cast<T_principal*>(widget))
-            return principal->dlgMensaje();
-    }
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* widget : windows) {
-        if (auto* principal = qobject_cast<T_principal*>(widget))
-            return principal->dlgMensaje();
-    }
-    return nullptr;
-}
-
-void TformEnvio::showMessage(const QString& text, const QString& button)
-{
-    MessageDialog* dialog = dlgMensaje();
-    if (!dialog) {
-        qCWarning(lcScreens) << "no main window to show" << text;
-        return;
-    }
-    dialog->setButtonCount(1);
-    dialog->setButtonCaption(0, button);
-    dialog->setText(text);
-    dialog->execute();
 }

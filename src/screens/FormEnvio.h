@@ -17,7 +17,7 @@ public:
     // The first line of the list, always offered and ticked.
     static const QString kMonograph;
 
-    explicit TformEnvio(QWidget* parent = nullptr);
+    explicit TformEnvio(MessageDialog& dlgMensaje, QWidget* parent = nullptr);
 
     TGlimButton* btnMenu() const { return m_btnMenu; }
     TGlimButton* btnEnviar() const { return m_btnEnviar; }
@@ -35,10 +35,6 @@ protected:
     void StartScreen() override;
 
 private:
-    // The main window's message dialog, shown with one button.
-    void showMessage(const QString& text, const QString& button);
-    MessageDialog* dlgMensaje() const;
-
     TGlimButton* m_btnMenu;
     TGlimButton* m_btnEnviar;
     HtmlCheckList* m_lstchkPedido;

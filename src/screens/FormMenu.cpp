@@ -1,21 +1,23 @@
 #include "screens/FormMenu.h"
 
+#include "controls/EffectsPanel.h"
+#include "controls/ErrorBox.h"
+#include "core/GlimUtils.h"
+#include "core/Globals.h"
+#include "core/Logging.h"
 #include "data/CorvanaOrder.h"
-#include "data/DlgGestorPedidos.h"
 #include "engine/LumoraEngine.h"
-#include "platform/EffectsPanel.h"
-#include "platform/Logging.h"
-#include "platform/MoviePlayer.h"
-#include "screens/MenuFolders.h"
-#include "screens/ScreensState.h"
-#include "shell/GlimUtils.h"
-#include "shell/Globals.h"
+#include "movie/MoviePlayer.h"
+#include "screens/DlgGestorPedidos.h"
+#include "system/GlimUtilsSystem.h"
+#include "visit/MenuFolders.h"
+#include "visit/ScreensState.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
-TformMenu::TformMenu(QWidget* parent)
-    : ScreenForm(parent)
+TformMenu::TformMenu(MessageDialog& dlgMensaje, QWidget* parent)
+    : ScreenForm(dlgMensaje, parent)
     , m_flashMenu(new MoviePlayer(fondo(), ProgramFolder))
 {
     setFont(QFont(QStringLiteral("Arial"), 8));
@@ -39,7 +41,7 @@ void TformMenu::StartScreen() {}
 
 void TformMenu::_flashMenuFSCommand(const QString& command, const QString& args)
 {
-    guarded([&] {
+    ErrorBox::guard([&] {
         qCDebug(lcScreens) << "menu command" << command << args;
         Engine->RunCommand(command, args);
         const QString upper = UpperCaseAZ(command);
@@ -101,7 +103,7 @@ void TformMenu::openControls()
 {
     // A screen change already scheduled may free this screen, and the dialog
     // with it, while the dialog runs.
-    const QPointer<TdlgGestorPedidos> dialog = new TdlgGestorPedidos(this);
+    const QPointer<TdlgGestorPedidos> dialog = new TdlgGestorPedidos(dlgMensaje(), this);
     dialog->exec();
     delete dialog.data();
 }

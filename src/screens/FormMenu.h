@@ -12,7 +12,7 @@ class TformMenu final : public ScreenForm
     Q_OBJECT
 
 public:
-    explicit TformMenu(QWidget* parent = nullptr);
+    explicit TformMenu(MessageDialog& dlgMensaje, QWidget* parent = nullptr);
 
     MoviePlayer* flashMenu() const { return m_flashMenu; }
 

@@ -1,22 +1,22 @@
 #include "screens/FormRegistro.h"
 
+#include "controls/EffectsPanel.h"
+#include "controls/ErrorBox.h"
 #include "controls/GlimButton.h"
+#include "controls/MessageDialog.h"
+#include "core/CorvanaError.h"
+#include "core/Globals.h"
+#include "core/Logging.h"
 #include "data/DmDatos.h"
-#include "data/FrmCogerUsuario.h"
 #include "data/Signature.h"
+#include "data/SqlDataSet.h"
 #include "engine/LumoraEngine.h"
-#include "platform/CorvanaError.h"
-#include "platform/EffectsPanel.h"
-#include "platform/Logging.h"
-#include "platform/MessageDialog.h"
-#include "platform/SqlDataSet.h"
+#include "screens/FrmCogerUsuario.h"
 #include "screens/RegistroChoiceBox.h"
-#include "screens/RegistroChoices.h"
 #include "screens/RegistroStyle.h"
-#include "screens/ScreensState.h"
 #include "screens/SignatureArea.h"
-#include "shell/Globals.h"
-#include "shell/Principal.h"
+#include "visit/RegistroChoices.h"
+#include "visit/ScreensState.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -48,8 +48,8 @@ QString textOf(const SqlDataSet& users, const QString& field)
 
 } // namespace
 
-TformRegistro::TformRegistro(QWidget* parent)
-    : ScreenForm(parent)
+TformRegistro::TformRegistro(MessageDialog& dlgMensaje, QWidget* parent)
+    : ScreenForm(dlgMensaje, parent)
     , m_btnContinuar(new TGlimButton(fondo()))
     , m_btnMenu(new TGlimButton(fondo()))
     , m_edtNombre(createEdit(QStringLiteral("edtNombre")))
@@ -172,23 +172,9 @@ bool TformRegistro::eventFilter(QObject* watched, QEvent* event)
     return ScreenForm::eventFilter(watched, event);
 }
 
-MessageDialog* TformRegistro::messageDialog()
-{
-    if (auto* principal = qobject_cast<T_principal*>(window()))
-        return principal->dlgMensaje();
-    // Shown outside the main window: a dialog of its own.
-    if (!m_ownDialog)
-        m_ownDialog = new MessageDialog(this);
-    return m_ownDialog;
-}
-
 void TformRegistro::showMessage(const QString& text)
 {
-    MessageDialog* dialog = messageDialog();
-    dialog->setButtonCount(1);
-    dialog->setButtonCaption(0, QStringLiteral("Aceptar"));
-    dialog->setText(text);
-    dialog->execute();
+    dlgMensaje().showMessage(text, QStringLiteral("Aceptar"));
 }
 
 bool TformRegistro::dataValid() const
@@ -202,7 +188,7 @@ bool TformRegistro::dataValid() const
 
 void TformRegistro::btnContinuarClick()
 {
-    guarded([this] { doContinue(); });
+    ErrorBox::guard([this] { doContinue(); });
 }
 
 void TformRegistro::doContinue()
@@ -244,7 +230,7 @@ void TformRegistro::doContinue()
 
 void TformRegistro::btnMenuClick()
 {
-    guarded([] {
+    ErrorBox::guard([] {
         RegistrationCancelled = false;
         CurrentMenu = QStringLiteral("MENU");
         Engine->GoTo(QStringLiteral("Menu"), 10);
@@ -253,7 +239,7 @@ void TformRegistro::btnMenuClick()
 
 void TformRegistro::edtNombreDblClick()
 {
-    guarded([this] { doPick(); });
+    ErrorBox::guard([this] { doPick(); });
 }
 
 void TformRegistro::doPick()

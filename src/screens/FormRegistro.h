@@ -24,7 +24,7 @@ public:
     static constexpr int SignatureWidth = 525;
     static constexpr int SignatureHeight = 203;
 
-    explicit TformRegistro(QWidget* parent = nullptr);
+    explicit TformRegistro(MessageDialog& dlgMensaje, QWidget* parent = nullptr);
 
     TGlimButton* btnContinuar() const { return m_btnContinuar; }
     TGlimButton* btnMenu() const { return m_btnMenu; }
@@ -63,7 +63,6 @@ private:
     void ClearSignature();
     void LoadSignature();
     void showMessage(const QString& text);
-    MessageDialog* messageDialog();
 
     TGlimButton* m_btnContinuar;
     TGlimButton* m_btnMenu;
@@ -74,6 +73,5 @@ private:
     RegistroChoiceBox* m_cmbEspecialidad;
     RegistroChoiceBox* m_cmbProvincia;
     SignatureArea* m_imgFirma;
-    MessageDialog* m_ownDialog = nullptr;
     int m_pickedRecNo = 0;
 };

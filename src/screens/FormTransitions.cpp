@@ -1,8 +1,8 @@
-#include "platform/FormTransitions.h"
+#include "screens/FormTransitions.h"
 
-#include "platform/EffectsPanel.h"
-#include "platform/Transition.h"
-#include "platform/TransitionPlayer.h"
+#include "controls/EffectsPanel.h"
+#include "controls/TransitionPlayer.h"
+#include "transitions/Transition.h"
 
 #include <QWidget>
 

@@ -1,11 +1,12 @@
-#include "data/FrmCogerUsuario.h"
+#include "screens/FrmCogerUsuario.h"
 
+#include "controls/DialogSkin.h"
+#include "core/Globals.h"
+#include "core/Logging.h"
+#include "data/DataSetModel.h"
+#include "data/DataSetSelectionLink.h"
 #include "data/DmDatos.h"
-#include "platform/DataSetModel.h"
-#include "platform/DataSetSelectionLink.h"
-#include "platform/Logging.h"
-#include "platform/SqlDataSet.h"
-#include "shell/Globals.h"
+#include "data/SqlDataSet.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -22,55 +23,33 @@ constexpr int kTitleHeight = 30;
 
 const QString kCaption = QStringLiteral("Seleccionar de la base de datos");
 
-const QString kSkin = QStringLiteral(R"(
+QString skin()
+{
+    return DialogSkin::tableRules() + DialogSkin::filledButtonRules(QStringLiteral("#btnElegir")) +
+           DialogSkin::styleSheet(QStringLiteral(R"(
 TfrmCogerUsuario {
-    background: #F2F5FB;
-    border: 1px solid #4064A2;
+    background: @paperEnd;
+    border: 1px solid @accent;
 }
 #frmElegirUsuario {
-    background: #4064A2;
+    background: @accent;
 }
 #frmElegirUsuarioCaption {
-    color: #FFFFFF;
+    color: @white;
     font-weight: bold;
 }
 #frmElegirUsuarioClose {
-    color: #FFFFFF;
+    color: @white;
     background: transparent;
     border: none;
     font-size: 18px;
     font-weight: bold;
 }
 #frmElegirUsuarioClose:hover { background: #C8423A; }
-#Label1 { color: #1A2B4C; }
-QTableView {
-    background: #FFFFFF;
-    alternate-background-color: #F4F7FB;
-    color: #1A2B4C;
-    gridline-color: #DCE3F0;
-    border: 1px solid #B8C6E0;
-    selection-background-color: #4064A2;
-    selection-color: #FFFFFF;
+#Label1 { color: @ink; }
+QHeaderView::section { padding: 2px 4px; }
+)"));
 }
-QHeaderView::section {
-    background: #DCE6F2;
-    color: #1A2B4C;
-    border: none;
-    border-right: 1px solid #B8C6E0;
-    border-bottom: 1px solid #B8C6E0;
-    padding: 2px 4px;
-    font-weight: bold;
-}
-#btnElegir {
-    border-radius: 6px;
-    border: 1px solid #4064A2;
-    background: #4064A2;
-    color: #FFFFFF;
-    font-weight: bold;
-}
-#btnElegir:hover { background: #4F75B6; }
-#btnElegir:pressed { background: #34558C; }
-)");
 
 } // namespace
 
@@ -98,7 +77,7 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(8);
     setFont(font);
-    setStyleSheet(kSkin);
+    setStyleSheet(skin());
     setFixedSize(kClientWidth, kTitleHeight + kClientHeight);
 
     // The skinned frame's title bar offers only the close button.
@@ -145,7 +124,7 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     connect(m_btnElegir, &QPushButton::clicked, this, &TfrmCogerUsuario::btnElegirClick);
 
     if (!dmDatos) {
-        qCWarning(lcData) << "the user picker has no database module";
+        qCWarning(lcScreens) << "the user picker has no database module";
         return;
     }
     DataSetModel* model = dmDatos->dsUsuarios();
@@ -196,6 +175,6 @@ int PickUser(QWidget* owner)
         if (users->isOpen() && users->recordCount() > 0 && users->recNo() > 0)
             result = users->recNo();
     }
-    qCInfo(lcData) << "user picker returned" << result;
+    qCInfo(lcScreens) << "user picker returned" << result;
     return result;
 }

@@ -1,17 +1,17 @@
 #include "screens/ScreenForm.h"
 
+#include "controls/ColorValue.h"
+#include "controls/EffectsPanel.h"
+#include "controls/ErrorBox.h"
+#include "core/GlimUtils.h"
+#include "core/Globals.h"
 #include "engine/LumoraEngine.h"
-#include "platform/CorvanaError.h"
-#include "platform/EffectsPanel.h"
-#include "platform/ErrorBox.h"
-#include "shell/ColorValue.h"
-#include "shell/GlimUtils.h"
-#include "shell/Globals.h"
 
 #include <QPointer>
 
-ScreenForm::ScreenForm(QWidget* parent)
+ScreenForm::ScreenForm(MessageDialog& dlgMensaje, QWidget* parent)
     : QWidget(parent)
+    , m_dlgMensaje(dlgMensaje)
     , m_fondo(new EffectsPanel(this))
 {
     setAttribute(Qt::WA_StyledBackground, false);
@@ -21,29 +21,20 @@ ScreenForm::ScreenForm(QWidget* parent)
         m_fondo->setGeometry(0, 0, Engine->AreaWidth, Engine->AreaHeight);
 }
 
-void ScreenForm::guarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const CorvanaError& error) {
-        ErrorBox::show(error.message());
-    }
-}
-
 void ScreenForm::FormCreate(const QString& colorPath)
 {
-    guarded([&] {
+    ErrorBox::guard([&] {
         const QString color =
             Engine->ReadSetting(colorPath, QStringLiteral("color"), QStringLiteral("$FFFFFF"));
         m_fondo->setColor(ToQColor(RGBToColor(StrToInt(color))));
         const QPointer<ScreenForm> self(this);
         Engine->OnBeforeTransition = [self] {
             if (self)
-                guarded([&] { self->PrepareScreen(); });
+                ErrorBox::guard([&] { self->PrepareScreen(); });
         };
         Engine->OnAfterTransition = [self] {
             if (self)
-                guarded([&] { self->StartScreen(); });
+                ErrorBox::guard([&] { self->StartScreen(); });
         };
     });
 }

@@ -2,22 +2,23 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class EffectsPanel;
+class MessageDialog;
 
 // What every screen form shares: a background panel over the whole screen
 // area and the two one-shot callbacks it registers with the engine when it
-// is created, run around the transition that brings it in.
+// is created, run around the transition that brings it in, and the main
+// window's message dialog, given when the screen is made.
 class ScreenForm : public QWidget
 {
     Q_OBJECT
 
 public:
     EffectsPanel* fondo() const { return m_fondo; }
+    MessageDialog& dlgMensaje() const { return m_dlgMensaje; }
 
 protected:
-    explicit ScreenForm(QWidget* parent);
+    ScreenForm(MessageDialog& dlgMensaje, QWidget* parent);
 
     // Sets the panel's colour from the "color" of a settings element and
     // registers PrepareScreen and StartScreen. A colour that is not a number
@@ -26,10 +27,7 @@ protected:
     virtual void PrepareScreen() = 0;
     virtual void StartScreen() = 0;
 
-    // Runs an event handler as the application runs every event: a failure
-    // goes to the standard error box and the handler stops there.
-    static void guarded(const std::function<void()>& handler);
-
 private:
+    MessageDialog& m_dlgMensaje;
     EffectsPanel* m_fondo;
 };

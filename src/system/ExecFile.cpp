@@ -1,8 +1,8 @@
-#include "shell/ExecFile.h"
+#include "system/ExecFile.h"
 
-#include "platform/IniFile.h"
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
+#include "core/IniFile.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -346,7 +346,7 @@ bool TExecFile::Execute()
         }
         QStringList command = AssociatedCommand(QFileInfo(document).absoluteFilePath());
         if (command.isEmpty()) {
-            qCInfo(lcShell) << "no application opens" << document;
+            qCInfo(lcSystem) << "no application opens" << document;
             fail(NoAssociation);
             return false;
         }
@@ -406,7 +406,7 @@ bool TExecFile::start(QStringList words)
         pid = process->processId();
     }
     m_processId = pid;
-    qCInfo(lcShell) << "started" << program << words << "as" << pid;
+    qCInfo(lcSystem) << "started" << program << words << "as" << pid;
 #ifdef Q_OS_UNIX
     if (const int nice = niceValue(m_priority); nice != 0 && pid > 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice);
@@ -442,7 +442,7 @@ bool TExecFile::waitFor(QProcess& process)
 void TExecFile::fail(int errorCode)
 {
     m_errorCode = errorCode;
-    qCInfo(lcShell) << "could not start" << m_commandLine << "error" << errorCode;
+    qCInfo(lcSystem) << "could not start" << m_commandLine << "error" << errorCode;
     if (OnFail)
         OnFail(this);
     emit failed();

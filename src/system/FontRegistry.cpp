@@ -1,7 +1,7 @@
-#include "platform/FontRegistry.h"
+#include "system/FontRegistry.h"
 
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -24,16 +24,16 @@ bool FontRegistry::addFont(const QString& fileName)
     if (m_ids.contains(path))
         return true;
     if (!QFileInfo(path).isFile()) {
-        qCInfo(lcPlatform) << "font file missing:" << fileName;
+        qCInfo(lcSystem) << "font file missing:" << fileName;
         return false;
     }
     const int id = QFontDatabase::addApplicationFont(path);
     if (id < 0) {
-        qCWarning(lcPlatform) << "not a usable font file:" << path;
+        qCWarning(lcSystem) << "not a usable font file:" << path;
         return false;
     }
     m_ids.insert(path, id);
-    qCInfo(lcPlatform) << "font added:" << QFontDatabase::applicationFontFamilies(id);
+    qCInfo(lcSystem) << "font added:" << QFontDatabase::applicationFontFamilies(id);
     return true;
 }
 

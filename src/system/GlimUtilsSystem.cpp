@@ -1,9 +1,10 @@
-#include "shell/GlimUtils.h"
+#include "system/GlimUtilsSystem.h"
 
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
-#include "platform/SystemDisplaySettings.h"
-#include "shell/ExecFile.h"
+#include "core/GlimUtils.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "system/ExecFile.h"
+#include "system/SystemDisplaySettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,7 +88,7 @@ void OpenDocument(const QString& folder, const QString& name)
     const QString full = (AddBackslash(folder) + name).left(255);
     const QString resolved = PathResolver::resolve(full);
     if (!staysInside(folder, name, resolved)) {
-        qCWarning(lcShell) << "refused to open" << name << "outside" << folder;
+        qCWarning(lcSystem) << "refused to open" << name << "outside" << folder;
         return;
     }
     TExecFile launcher;
@@ -97,5 +98,5 @@ void OpenDocument(const QString& folder, const QString& name)
     launcher.setAssociate(true);
     launcher.setAssociateOnly(true);
     if (!launcher.Execute())
-        qCWarning(lcShell) << "could not open" << resolved << "error" << launcher.ErrorCode();
+        qCWarning(lcSystem) << "could not open" << resolved << "error" << launcher.ErrorCode();
 }

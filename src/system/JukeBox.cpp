@@ -1,10 +1,10 @@
-#include "engine/JukeBox.h"
+#include "system/JukeBox.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/IniFile.h"
-#include "platform/Logging.h"
-#include "platform/MusicPlayer.h"
-#include "shell/GlimUtils.h"
+#include "core/CorvanaError.h"
+#include "core/GlimUtils.h"
+#include "core/IniFile.h"
+#include "core/Logging.h"
+#include "system/MusicPlayer.h"
 
 #include <QRandomGenerator>
 
@@ -37,7 +37,7 @@ void TJukeBox::setIniFile(const QString& fileName)
     m_musicFiles = m_ini->readSection(QStringLiteral("ARCHIVOS"));
     m_failuresInRow = 0;
     m_silenced = false;
-    qCInfo(lcEngine) << "music list" << fileName << m_musicFiles;
+    qCInfo(lcSystem) << "music list" << fileName << m_musicFiles;
 }
 
 void TJukeBox::Start()
@@ -60,7 +60,7 @@ void TJukeBox::PlayCurrent()
         m_media->open();
         m_media->play();
     } catch (const CorvanaError& error) {
-        qCWarning(lcEngine) << error.message();
+        qCWarning(lcSystem) << error.message();
         emit trackFailed(m_trackIndex, name);
         trackUnplayable();
         return;
@@ -97,7 +97,7 @@ void TJukeBox::trackUnplayable()
 {
     ++m_failuresInRow;
     if (m_failuresInRow >= m_musicFiles.size()) {
-        qCWarning(lcEngine) << "no track of the music list can be played; the music stops";
+        qCWarning(lcSystem) << "no track of the music list can be played; the music stops";
         m_silenced = true;
         m_timer.stop();
         m_media->close();

@@ -1,8 +1,8 @@
-#include "platform/MusicPlayer.h"
+#include "system/MusicPlayer.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
+#include "core/CorvanaError.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>
@@ -26,7 +26,7 @@ void MusicPlayer::createPlayer()
             [this](QMediaPlayer::Error, const QString& message) {
                 if (!m_opened || m_failed)
                     return;
-                qCWarning(lcPlatform) << "music" << m_fileName << "cannot play:" << message;
+                qCWarning(lcSystem) << "music" << m_fileName << "cannot play:" << message;
                 m_failed = true;
                 emit modeChanged();
             });
@@ -34,7 +34,7 @@ void MusicPlayer::createPlayer()
             [this](QMediaPlayer::MediaStatus status) {
                 if (status == QMediaPlayer::InvalidMedia && m_opened && !m_failed) {
                     m_failed = true;
-                    qCWarning(lcPlatform) << "music" << m_fileName << "is not playable";
+                    qCWarning(lcSystem) << "music" << m_fileName << "is not playable";
                 }
                 emit modeChanged();
             });

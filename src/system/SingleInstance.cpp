@@ -1,6 +1,6 @@
-#include "platform/SingleInstance.h"
+#include "system/SingleInstance.h"
 
-#include "platform/Logging.h"
+#include "core/Logging.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ bool SingleInstance::claim()
     }
     m_lock.reset();
     if (!notifyPrimary())
-        qCWarning(lcPlatform) << "the running copy did not answer";
+        qCWarning(lcSystem) << "the running copy did not answer";
     return false;
 }
 
@@ -76,7 +76,7 @@ void SingleInstance::acceptConnections()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_key)) {
-        qCWarning(lcPlatform) << "single instance server:" << m_server->errorString();
+        qCWarning(lcSystem) << "single instance server:" << m_server->errorString();
         return;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {

@@ -1,6 +1,6 @@
-#include "platform/SystemDisplaySettings.h"
+#include "system/SystemDisplaySettings.h"
 
-#include "platform/Logging.h"
+#include "core/Logging.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -157,13 +157,12 @@ bool SystemDisplaySettings::setResolution(int width, int height)
     if (width <= 0 || height <= 0)
         return false;
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        qCInfo(lcPlatform) << "the display mode cannot change on"
-                           << QGuiApplication::platformName();
+        qCInfo(lcSystem) << "the display mode cannot change on" << QGuiApplication::platformName();
         return false;
     }
 #ifdef CORVANA_HAVE_XRANDR
     const bool changed = changeResolution(width, height);
-    qCInfo(lcPlatform) << "resolution" << width << "x" << height << (changed ? "set" : "not set");
+    qCInfo(lcSystem) << "resolution" << width << "x" << height << (changed ? "set" : "not set");
     return changed;
 #else
     return false;
@@ -172,6 +171,6 @@ bool SystemDisplaySettings::setResolution(int width, int height)
 
 bool SystemDisplaySettings::setColorDepth(int bitsPerPixel)
 {
-    qCInfo(lcPlatform) << "the colour depth cannot change to" << bitsPerPixel;
+    qCInfo(lcSystem) << "the colour depth cannot change to" << bitsPerPixel;
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DisplaySettings.h"
+#include "core/DisplaySettings.h"
 
 // The primary display of this computer. The resolution changes through
 // XRandR on X11 when the display offers a mode of that size; the change stays

@@ -1,6 +1,6 @@
-#include "platform/BlendTransition.h"
+#include "transitions/BlendTransition.h"
 
-#include "platform/TransitionKernels.h"
+#include "transitions/TransitionKernels.h"
 
 namespace {
 constexpr int DefaultDuration = 2000;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Transition.h"
+#include "transitions/Transition.h"
 
 // Fades the old screen into the new one.
 class BlendTransition final : public Transition

@@ -1,8 +1,8 @@
-#include "platform/BmpMaskTransition.h"
+#include "transitions/BmpMaskTransition.h"
 
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
-#include "platform/TransitionKernels.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "transitions/TransitionKernels.h"
 
 #include <QImageReader>
 
@@ -24,8 +24,8 @@ void BmpMaskTransition::setMask(const QImage& mask)
                                                 mask.format() == QImage::Format_Indexed8);
     if (!eightBit) {
         if (!mask.isNull())
-            qCWarning(lcPlatform) << "Transition mask should have 8 bits per pixel; it has"
-                                  << mask.depth();
+            qCWarning(lcTransitions)
+                << "Transition mask should have 8 bits per pixel; it has" << mask.depth();
         m_mask = QImage();
     } else {
         m_mask = mask.convertToFormat(QImage::Format_Grayscale8);
@@ -38,8 +38,8 @@ bool BmpMaskTransition::loadMask(const QString& fileName)
     QImageReader reader(PathResolver::resolve(fileName));
     const QImage image = reader.read();
     if (image.isNull())
-        qCWarning(lcPlatform) << "transition mask" << fileName
-                              << "cannot be read:" << reader.errorString();
+        qCWarning(lcTransitions) << "transition mask" << fileName
+                                 << "cannot be read:" << reader.errorString();
     setMask(image);
     return isUsable();
 }

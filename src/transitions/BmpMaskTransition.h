@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ThresholdTransition.h"
+#include "transitions/ThresholdTransition.h"
 
 // Reveal shaped by a grey mask picture of 8 bits per pixel: a pixel switches to
 // the new screen when the sweep passes its grey level, black first. A mask of

@@ -1,4 +1,4 @@
-#include "platform/CircleTransition.h"
+#include "transitions/CircleTransition.h"
 
 #include <array>
 #include <cmath>

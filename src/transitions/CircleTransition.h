@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ShapeTransition.h"
+#include "transitions/ShapeTransition.h"
 
 // The new screen shows through a circle that grows from (sub-style 0) or closes
 // towards (sub-style 1) a point chosen by the style: 0 centre, 1 top-left, 2 top-right,

@@ -1,4 +1,4 @@
-#include "platform/DiagonalTransition.h"
+#include "transitions/DiagonalTransition.h"
 
 #include <cmath>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ShapeTransition.h"
+#include "transitions/ShapeTransition.h"
 
 // A straight front across the diagonal. Style: the starting corner (0 top-left,
 // 1 top-right, 2 bottom-left, 3 bottom-right). Sub-style: 0 one sweep to the opposite

@@ -1,6 +1,6 @@
-#include "platform/FlickerFreeTransition.h"
+#include "transitions/FlickerFreeTransition.h"
 
-#include "platform/TransitionKernels.h"
+#include "transitions/TransitionKernels.h"
 
 FlickerFreeTransition::FlickerFreeTransition(QObject* parent)
     : Transition(parent)

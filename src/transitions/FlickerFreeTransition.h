@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Transition.h"
+#include "transitions/Transition.h"
 
 // Replaces the screen at once: its duration stays 0 ms whatever is set.
 class FlickerFreeTransition final : public Transition

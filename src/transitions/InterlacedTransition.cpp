@@ -1,4 +1,4 @@
-#include "platform/InterlacedTransition.h"
+#include "transitions/InterlacedTransition.h"
 
 #include <algorithm>
 #include <vector>

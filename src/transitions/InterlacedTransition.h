@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ShapeTransition.h"
+#include "transitions/ShapeTransition.h"
 
 // Bands of lines revealed in alternation. Style: 0 horizontal bands wiped from the
 // left and the right in turn, 1 vertical bands wiped from the top and the bottom in

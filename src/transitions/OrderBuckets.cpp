@@ -1,4 +1,4 @@
-#include "platform/OrderBuckets.h"
+#include "transitions/OrderBuckets.h"
 
 void OrderBuckets::build(const quint16* order, int width, int height)
 {

@@ -1,4 +1,4 @@
-#include "platform/RadialTransition.h"
+#include "transitions/RadialTransition.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ShapeTransition.h"
+#include "transitions/ShapeTransition.h"
 
 // A clock wipe around the centre. Style: where the hand starts (0 twelve, 1 three,
 // 2 six, 3 nine o'clock). Sub-style: 0 clockwise, 1 anticlockwise, 2 both ways

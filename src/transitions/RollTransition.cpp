@@ -1,6 +1,6 @@
-#include "platform/RollTransition.h"
+#include "transitions/RollTransition.h"
 
-#include "platform/TransitionKernels.h"
+#include "transitions/TransitionKernels.h"
 
 #include <algorithm>
 #include <cmath>

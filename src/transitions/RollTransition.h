@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Transition.h"
+#include "transitions/Transition.h"
 
 // The new screen unrolls downwards over the old one like a blind, the roll
 // shaded as a cylinder at its lower edge.

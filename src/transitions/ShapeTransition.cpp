@@ -1,4 +1,4 @@
-#include "platform/ShapeTransition.h"
+#include "transitions/ShapeTransition.h"
 
 namespace {
 constexpr int DefaultDuration = 2000;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ThresholdTransition.h"
+#include "transitions/ThresholdTransition.h"
 
 // A sweep whose shape is drawn from a style and a sub-style number (the circle,
 // diagonal, radial and interlaced effects). Unknown numbers give variant 0.

@@ -1,6 +1,6 @@
-#include "platform/ThresholdTransition.h"
+#include "transitions/ThresholdTransition.h"
 
-#include "platform/TransitionKernels.h"
+#include "transitions/TransitionKernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/OrderBuckets.h"
-#include "platform/Transition.h"
+#include "transitions/OrderBuckets.h"
+#include "transitions/Transition.h"
 
 #include <QSize>
 

@@ -1,4 +1,4 @@
-#include "platform/Transition.h"
+#include "transitions/Transition.h"
 
 #include <algorithm>
 

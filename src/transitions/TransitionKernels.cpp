@@ -1,6 +1,6 @@
-#include "platform/TransitionKernels.h"
+#include "transitions/TransitionKernels.h"
 
-#include "platform/Logging.h"
+#include "core/Logging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -401,7 +401,7 @@ bool FrameInputs::prepare(const QImage& from, const QImage& to, QImage& out)
     }
     m_to = &to;
     if (to.size() != from.size() || to.format() != m_from->format()) {
-        qCDebug(lcPlatform) << "transition screens differ; converting the new one";
+        qCDebug(lcTransitions) << "transition screens differ; converting the new one";
         m_toCopy = to.size() == from.size()
                        ? to
                        : to.scaled(from.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -1,9 +1,9 @@
-#include "screens/EnvioOrders.h"
+#include "visit/EnvioOrders.h"
 
+#include "core/GlimUtils.h"
+#include "core/Logging.h"
 #include "data/DmDatos.h"
-#include "platform/Logging.h"
-#include "platform/SqlDataSet.h"
-#include "shell/GlimUtils.h"
+#include "data/SqlDataSet.h"
 
 QString StripTags(const QString& text)
 {
@@ -29,7 +29,7 @@ bool StoreOrders(TdmDatos& data, const QString& email, const QStringList& orders
 {
     SqlDataSet* users = data.dbUsuarios();
     if (!users->locate(QStringLiteral("email"), email)) {
-        qCInfo(lcScreens) << "no physician has the e-mail" << email;
+        qCInfo(lcVisit) << "no physician has the e-mail" << email;
         return false;
     }
     const QVariant id = users->value(QStringLiteral("IdUsuario"));
@@ -46,6 +46,6 @@ bool StoreOrders(TdmDatos& data, const QString& email, const QStringList& orders
             throw;
         }
     }
-    qCInfo(lcScreens) << "stored" << orders.size() << "orders for user" << id.toInt();
+    qCInfo(lcVisit) << "stored" << orders.size() << "orders for user" << id.toInt();
     return true;
 }

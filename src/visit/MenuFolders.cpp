@@ -1,6 +1,6 @@
-#include "screens/MenuFolders.h"
+#include "visit/MenuFolders.h"
 
-#include "platform/PathResolver.h"
+#include "core/PathResolver.h"
 
 #include <QDir>
 #include <QFileInfo>

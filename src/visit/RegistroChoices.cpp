@@ -1,9 +1,9 @@
-#include "screens/RegistroChoices.h"
+#include "visit/RegistroChoices.h"
 
-#include "platform/CorvanaError.h"
-#include "platform/Logging.h"
-#include "platform/PathResolver.h"
-#include "platform/TextCodec.h"
+#include "core/CorvanaError.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "core/TextCodec.h"
 
 #include <QCollator>
 #include <QFile>
@@ -48,7 +48,7 @@ QStringList ReadChoiceList(const QString& fileName)
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
     QStringList entries = SplitChoiceLines(TextCodec::decode(file.readAll()).text);
     SortChoices(entries);
-    qCDebug(lcScreens) << "choice list" << path << "with" << entries.size() << "entries";
+    qCDebug(lcVisit) << "choice list" << path << "with" << entries.size() << "entries";
     return entries;
 }
 

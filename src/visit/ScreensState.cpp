@@ -1,6 +1,6 @@
-#include "screens/ScreensState.h"
+#include "visit/ScreensState.h"
 
-#include "shell/Globals.h"
+#include "core/Globals.h"
 
 QString CurrentMenuFolder;
 bool RegistrationCancelled = false;

@@ -1,4 +1,4 @@
-#include "platform/MessageDialog.h"
+#include "controls/MessageDialog.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "platform/BlendTransition.h"
-#include "platform/FlickerFreeTransition.h"
-#include "platform/TransitionPlayer.h"
+#include "controls/TransitionPlayer.h"
+#include "transitions/BlendTransition.h"
+#include "transitions/FlickerFreeTransition.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "shell/GlimUtils.h"
+#include "core/GlimUtils.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/PathResolver.h"
+#include "core/PathResolver.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "platform/CorvanaError.h"
-#include "platform/XmlReader.h"
+#include "core/CorvanaError.h"
+#include "core/XmlReader.h"
 
 #include <QTest>
 

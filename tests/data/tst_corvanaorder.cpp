@@ -1,5 +1,5 @@
+#include "core/CorvanaError.h"
 #include "data/CorvanaOrder.h"
-#include "platform/CorvanaError.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "platform/ConnectionString.h"
-#include "platform/CorvanaError.h"
-#include "platform/Database.h"
+#include "core/CorvanaError.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
 
-#include "../data/TestDatabase.h"
+#include "support/TestDatabase.h"
 
 #include <QProcess>
 #include <QSqlRecord>

@@ -1,7 +1,7 @@
+#include "core/CorvanaError.h"
+#include "core/Globals.h"
 #include "data/DmDatos.h"
-#include "platform/CorvanaError.h"
-#include "platform/SqlDataSet.h"
-#include "shell/Globals.h"
+#include "data/SqlDataSet.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
+#include "core/CorvanaError.h"
+#include "data/DataSetModel.h"
+#include "data/DataSetSelectionLink.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
-#include "platform/CorvanaError.h"
-#include "platform/DataSetModel.h"
-#include "platform/DataSetSelectionLink.h"
-#include "platform/SqlDataSet.h"
+#include "data/SqlDataSet.h"
 
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 
 #include <QDateTime>
 #include <QItemSelectionModel>

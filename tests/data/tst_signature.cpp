@@ -1,5 +1,5 @@
+#include "core/CorvanaError.h"
 #include "data/Signature.h"
-#include "platform/CorvanaError.h"
 
 #include <QBuffer>
 #include <QPainter>

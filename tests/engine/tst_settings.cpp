@@ -1,6 +1,6 @@
+#include "core/CorvanaError.h"
+#include "core/PathResolver.h"
 #include "engine/LumoraEngine.h"
-#include "platform/CorvanaError.h"
-#include "platform/PathResolver.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "controls/GlimButton.h"
+#include "core/CorvanaError.h"
 #include "engine/LumoraEngine.h"
-#include "platform/CorvanaError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "FakeDisplay.h"
+#include "support/FakeDisplay.h"
 
+#include "controls/MessageBoxes.h"
+#include "core/GlimUtils.h"
 #include "engine/LumoraEngine.h"
-#include "platform/MessageBoxes.h"
-#include "shell/GlimUtils.h"
 
 #include <QDir>
 #include <QFile>

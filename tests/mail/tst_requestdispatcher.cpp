@@ -1,10 +1,10 @@
-#include "data/DispatchSource.h"
-#include "data/MailConfig.h"
-#include "data/RequestDispatcher.h"
-#include "platform/CorvanaError.h"
+#include "core/CorvanaError.h"
+#include "mail/DispatchSource.h"
+#include "mail/MailConfig.h"
+#include "mail/RequestDispatcher.h"
 
-#include "../fixtures/smtp_fixture.h"
-#include "../fixtures/stored_message.h"
+#include "support/smtp_fixture.h"
+#include "support/stored_message.h"
 
 #include <QDir>
 #include <QFile>

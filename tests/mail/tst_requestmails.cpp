@@ -1,5 +1,5 @@
-#include "data/MailConfig.h"
-#include "data/RequestMails.h"
+#include "mail/MailConfig.h"
+#include "mail/RequestMails.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "platform/CorvanaError.h"
-#include "platform/SmtpClient.h"
+#include "core/CorvanaError.h"
+#include "mail/SmtpClient.h"
 
-#include "../fixtures/smtp_fixture.h"
-#include "../fixtures/stored_message.h"
+#include "support/smtp_fixture.h"
+#include "support/stored_message.h"
 
 #include <QDir>
 #include <QJsonArray>

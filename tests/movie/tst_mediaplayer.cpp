@@ -1,5 +1,5 @@
-#include "platform/CorvanaError.h"
-#include "platform/MediaPlayer.h"
+#include "core/CorvanaError.h"
+#include "movie/MediaPlayer.h"
 
 #include <QApplication>
 #include <QFile>

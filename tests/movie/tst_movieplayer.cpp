@@ -1,5 +1,5 @@
-#include "platform/MoviePlayer.h"
-#include "platform/WebEngine.h"
+#include "movie/MoviePlayer.h"
+#include "movie/WebEngine.h"
 
 #include <QApplication>
 #include <QSignalSpy>

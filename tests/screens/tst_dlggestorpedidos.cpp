@@ -1,14 +1,14 @@
-#include "data/DlgGestorPedidos.h"
+#include "app/Principal.h"
+#include "controls/ErrorBox.h"
+#include "controls/MessageBoxes.h"
+#include "controls/MessageDialog.h"
+#include "core/Globals.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
-#include "platform/ErrorBox.h"
-#include "platform/MessageBoxes.h"
-#include "platform/MessageDialog.h"
-#include "platform/SqlDataSet.h"
-#include "shell/Globals.h"
-#include "shell/Principal.h"
+#include "data/SqlDataSet.h"
+#include "screens/DlgGestorPedidos.h"
 
-#include "../fixtures/smtp_fixture.h"
+#include "support/smtp_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -238,7 +238,8 @@ void TestDlgGestorPedidos::pendingOrdersSentOnceAndMarked()
     addOrder(QStringLiteral("Enviada antes"), true, earlier);
     addOrder(Reference2);
 
-    TdlgGestorPedidos dialog(nullptr);
+    MessageDialog mensaje;
+    TdlgGestorPedidos dialog(mensaje, nullptr);
     dialog.show();
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QCOMPARE(process(dialog), QStringLiteral("Envíos pendientes enviados"));
@@ -288,7 +289,8 @@ void TestDlgGestorPedidos::pendingOrdersSentOnceAndMarked()
 void TestDlgGestorPedidos::noPhysiciansConfirmsAtOnce()
 {
     const int connections = m_server.counter("connections");
-    TdlgGestorPedidos dialog(nullptr);
+    MessageDialog mensaje;
+    TdlgGestorPedidos dialog(mensaje, nullptr);
     QCOMPARE(dialog.suiDBGrid1()->model()->rowCount(), 0);
     QCOMPARE(process(dialog), QStringLiteral("Envíos pendientes enviados"));
     QCOMPARE(m_server.counter("connections"), connections);
@@ -325,7 +327,8 @@ void TestDlgGestorPedidos::serverFailure()
     addPhysician(QStringLiteral("Carla"), QStringLiteral("Castro"));
     addOrder(Reference2);
 
-    TdlgGestorPedidos dialog(nullptr);
+    MessageDialog mensaje;
+    TdlgGestorPedidos dialog(mensaje, nullptr);
     QCOMPARE(process(dialog), QString()); // no confirmation
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(!m_errors[0].isEmpty() && m_errors[0].contains(error), qPrintable(m_errors[0]));
@@ -346,7 +349,8 @@ void TestDlgGestorPedidos::panelShowsProgressAndDialogStaysOpen()
     addPhysician(QStringLiteral("Ana"), QStringLiteral("Abad"));
     addOrder(Reference1);
 
-    TdlgGestorPedidos dialog(nullptr);
+    MessageDialog mensaje;
+    TdlgGestorPedidos dialog(mensaje, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     bool checked = false;
@@ -382,7 +386,8 @@ void TestDlgGestorPedidos::gridsFollowTheCurrentPhysician()
     addPhysician(QStringLiteral("Bruno"), QStringLiteral("Benítez"), QByteArray(64, 'x'));
     addOrder(QStringLiteral("Sólo una"));
 
-    TdlgGestorPedidos dialog(nullptr);
+    MessageDialog mensaje;
+    TdlgGestorPedidos dialog(mensaje, nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Gestor de solicitudes a Información Médica"));
     QCOMPARE(dialog.size(), QSize(893, 522));
     QCOMPARE(dialog.suiButton1()->text(), QStringLiteral("Procesar envíos pendientes"));
@@ -438,7 +443,8 @@ void TestDlgGestorPedidos::reopensThePhysiciansWhenCreated()
                                        "VALUES ('Ana', 'Abad', 'Gil', 'ana@medicos.example')")));
     QCOMPARE(m_datos->dbUsuarios()->recordCount(), 1);
 
-    TdlgGestorPedidos dialog(nullptr);
+    MessageDialog mensaje;
+    TdlgGestorPedidos dialog(mensaje, nullptr);
     QCOMPARE(dialog.suiDBGrid1()->model()->rowCount(), 2);
     QCOMPARE(dialog.suiDBGrid1()->model()->index(0, 2).data().toString(), QStringLiteral("Ana"));
 }
@@ -469,7 +475,7 @@ void TestDlgGestorPedidos::confirmsWithTheMainWindowsMessageDialog()
     QVERIFY(principal.started());
     auto* owner = new QWidget(&principal);
 
-    TdlgGestorPedidos dialog(owner);
+    TdlgGestorPedidos dialog(*principal.dlgMensaje(), owner);
     QCOMPARE(process(dialog), QStringLiteral("Envíos pendientes enviados"));
     QCOMPARE(principal.dlgMensaje()->text(), QStringLiteral("Envíos pendientes enviados"));
     QCOMPARE(principal.dlgMensaje()->buttonCount(), 1);

@@ -1,8 +1,8 @@
 // The form container's order of events, and a new screen whose movie must
 // draw before it is captured. Movies need a display.
-#include "platform/FormContainer.h"
-#include "platform/MoviePlayer.h"
-#include "platform/Transition.h"
+#include "movie/MoviePlayer.h"
+#include "screens/FormContainer.h"
+#include "transitions/Transition.h"
 
 #include <QSignalSpy>
 #include <QTest>

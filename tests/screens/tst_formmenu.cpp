@@ -1,11 +1,11 @@
-#include "tst_formmenu_fixture.h"
+#include "support/FormMenuFixture.h"
 
-#include "platform/EffectsPanel.h"
-#include "platform/MoviePlayer.h"
-#include "platform/WebEngine.h"
+#include "controls/EffectsPanel.h"
+#include "movie/MoviePlayer.h"
+#include "movie/WebEngine.h"
 #include "screens/FormMenu.h"
-#include "screens/MenuFolders.h"
 #include "support/TestPdfViewer.h"
+#include "visit/MenuFolders.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -70,7 +70,7 @@ void TestFormMenu::cleanup()
 
 std::unique_ptr<TformMenu> TestFormMenu::showMenu()
 {
-    auto form = std::make_unique<TformMenu>();
+    auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje());
     Engine->DoBeforeTransition();
     Engine->DoAfterTransition();
     return form;
@@ -117,7 +117,7 @@ void TestFormMenu::colourThatIsNotANumber()
     m_fixture.tearDown();
     m_fixture.setUp(QStringLiteral("rojo"));
     CurrentMenu = QStringLiteral("MENU");
-    const auto form = std::make_unique<TformMenu>();
+    const auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje());
     QCOMPARE(m_fixture.errors, QStringList{QStringLiteral("'rojo' no es un valor entero válido")});
     // Shown unprepared: nothing was registered for the transition.
     QVERIFY(!Engine->OnBeforeTransition);

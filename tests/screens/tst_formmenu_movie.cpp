@@ -1,8 +1,8 @@
 // The sample presentation's menu movies, played for real, driving the menu.
-#include "tst_formmenu_fixture.h"
+#include "support/FormMenuFixture.h"
 
-#include "platform/MoviePlayer.h"
-#include "platform/WebEngine.h"
+#include "movie/MoviePlayer.h"
+#include "movie/WebEngine.h"
 #include "screens/FormMenu.h"
 
 #include <QApplication>
@@ -70,7 +70,7 @@ void TestFormMenuMovie::cleanup()
 
 std::unique_ptr<TformMenu> TestFormMenuMovie::showMenu()
 {
-    auto form = std::make_unique<TformMenu>();
+    auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje());
     form->resize(1024, 768);
     QSignalSpy loaded(form->flashMenu(), &MoviePlayer::loaded);
     Engine->DoBeforeTransition();

@@ -1,10 +1,10 @@
+#include "core/Globals.h"
+#include "data/DataSetModel.h"
 #include "data/DmDatos.h"
-#include "data/FrmCogerUsuario.h"
-#include "platform/DataSetModel.h"
-#include "platform/SqlDataSet.h"
-#include "shell/Globals.h"
+#include "data/SqlDataSet.h"
+#include "screens/FrmCogerUsuario.h"
 
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DisplaySettings.h"
+#include "core/DisplaySettings.h"
 
 #include <QList>
 #include <QSize>

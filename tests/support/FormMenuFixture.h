@@ -3,12 +3,13 @@
 // A program folder of its own for the menu screen's tests: settings, the
 // engine, the current request and the screens' state, reset for each test.
 
+#include "controls/ErrorBox.h"
+#include "controls/MessageDialog.h"
+#include "core/Globals.h"
 #include "data/CorvanaOrder.h"
 #include "engine/LumoraEngine.h"
-#include "platform/ErrorBox.h"
-#include "screens/ScreensState.h"
-#include "shell/Globals.h"
 #include "support/TestPdfViewer.h"
+#include "visit/ScreensState.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,10 +84,13 @@ public:
     }
 
     TLumoraEngine* engine() const { return m_engine.get(); }
+    // The message dialog a main window would give the menu.
+    MessageDialog& dlgMensaje() { return m_dlgMensaje; }
 
     QStringList errors;
 
 private:
+    MessageDialog m_dlgMensaje;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TLumoraEngine> m_engine;
     std::unique_ptr<TCorvanaOrder> m_request;

@@ -4,7 +4,7 @@
 // environment variable CORVANA_TEST_ENGINE ("SQLite", the default, or
 // "PostgreSQL"). SQLite databases are files in a temporary folder; PostgreSQL
 // databases are created on the test server whose state folder is named by
-// CORVANA_PG_STATE (see tests/fixtures/postgres-start.sh) and dropped after.
+// CORVANA_PG_STATE (see tests/support/postgres-start.sh) and dropped after.
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,6 @@
-#include "shell/ExecFile.h"
-#include "shell/GlimUtils.h"
+#include "core/GlimUtils.h"
+#include "system/ExecFile.h"
+#include "system/GlimUtilsSystem.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/FontRegistry.h"
+#include "system/FontRegistry.h"
 
 #include <QDir>
 #include <QFile>

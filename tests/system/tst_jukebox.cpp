@@ -1,6 +1,6 @@
-#include "engine/JukeBox.h"
-#include "platform/MusicPlayer.h"
 #include "support/TestWave.h"
+#include "system/JukeBox.h"
+#include "system/MusicPlayer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "platform/CorvanaError.h"
-#include "platform/MusicPlayer.h"
+#include "core/CorvanaError.h"
 #include "support/TestWave.h"
+#include "system/MusicPlayer.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,5 +1,6 @@
-#include "platform/SystemDisplaySettings.h"
-#include "shell/GlimUtils.h"
+#include "core/GlimUtils.h"
+#include "system/GlimUtilsSystem.h"
+#include "system/SystemDisplaySettings.h"
 
 #include <QGuiApplication>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "platform/OrderBuckets.h"
+#include "transitions/OrderBuckets.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
-#include "platform/BlendTransition.h"
-#include "platform/BmpMaskTransition.h"
-#include "platform/CircleTransition.h"
-#include "platform/DiagonalTransition.h"
-#include "platform/FlickerFreeTransition.h"
-#include "platform/InterlacedTransition.h"
-#include "platform/RadialTransition.h"
-#include "platform/RollTransition.h"
+#include "transitions/BlendTransition.h"
+#include "transitions/BmpMaskTransition.h"
+#include "transitions/CircleTransition.h"
+#include "transitions/DiagonalTransition.h"
+#include "transitions/FlickerFreeTransition.h"
+#include "transitions/InterlacedTransition.h"
+#include "transitions/RadialTransition.h"
+#include "transitions/RollTransition.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
-#include "platform/CorvanaError.h"
-#include "screens/RegistroChoices.h"
+#include "core/CorvanaError.h"
+#include "visit/RegistroChoices.h"
 
 #include <QFile>
 #include <QTemporaryDir>

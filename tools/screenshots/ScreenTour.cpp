@@ -4,21 +4,21 @@
 #include "TourFailure.h"
 #include "TourLogging.h"
 
+#include "app/Principal.h"
+#include "controls/MessageDialog.h"
+#include "core/Globals.h"
 #include "data/CorvanaOrder.h"
-#include "data/DlgGestorPedidos.h"
 #include "engine/LumoraEngine.h"
-#include "platform/FormContainer.h"
-#include "platform/MediaPlayer.h"
-#include "platform/MessageDialog.h"
-#include "platform/MoviePlayer.h"
+#include "movie/MediaPlayer.h"
+#include "movie/MoviePlayer.h"
+#include "screens/DlgGestorPedidos.h"
+#include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
 #include "screens/FormEnvio.h"
 #include "screens/FormMenu.h"
 #include "screens/FormRegistro.h"
 #include "screens/RegistroChoiceBox.h"
 #include "screens/SignatureArea.h"
-#include "shell/Globals.h"
-#include "shell/Principal.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -6,14 +6,14 @@
 #include "TourFailure.h"
 #include "TourLogging.h"
 
+#include "app/CorvanaApplication.h"
+#include "app/HintStyle.h"
+#include "app/Principal.h"
+#include "controls/ErrorBox.h"
+#include "controls/MessageBoxes.h"
+#include "core/Globals.h"
 #include "data/DmDatos.h"
-#include "platform/ErrorBox.h"
-#include "platform/MessageBoxes.h"
-#include "platform/WebEngine.h"
-#include "shell/CorvanaApplication.h"
-#include "shell/Globals.h"
-#include "shell/HintStyle.h"
-#include "shell/Principal.h"
+#include "movie/WebEngine.h"
 
 #include <QCommandLineParser>
 #include <QDir>
