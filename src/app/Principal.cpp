@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -142,30 +143,47 @@ void T_principal::ShowScreen(const QString& screenName)
 {
     const QString name = UpperCaseAZ(screenName);
     Engine->GoTimer().stop();
-
-    QWidget* form = nullptr;
-    QString element;
-    if (name == QLatin1String("ENTRADA")) {
-        form = _contenedor->createForm<TformEntrada>(*m_dlgMensaje);
-        element = QStringLiteral("interfaz/entrada/fondo");
-    } else if (name == QLatin1String("MENU")) {
-        form = _contenedor->createForm<TformMenu>(*m_dlgMensaje);
-        element = QStringLiteral("interfaz/menu/fondo");
-    } else if (name == QLatin1String("ENVIO")) {
-        form = _contenedor->createForm<TformEnvio>(*m_dlgMensaje);
-        element = QStringLiteral("interfaz/Envio/fondo");
-    } else if (name == QLatin1String("REGISTRO")) {
-        form = _contenedor->createForm<TformRegistro>(*m_dlgMensaje);
-        element = QStringLiteral("interfaz/Registro/fondo");
-    } else if (name == QLatin1String("SALIR")) {
+    if (name == QLatin1String("SALIR")) {
         askToQuit();
         return;
-    } else {
+    }
+    static const QHash<QString, QString> elements = {
+        {QStringLiteral("ENTRADA"), QStringLiteral("interfaz/entrada/fondo")},
+        {QStringLiteral("MENU"), QStringLiteral("interfaz/menu/fondo")},
+        {QStringLiteral("ENVIO"), QStringLiteral("interfaz/Envio/fondo")},
+        {QStringLiteral("REGISTRO"), QStringLiteral("interfaz/Registro/fondo")}};
+    const auto element = elements.constFind(name);
+    if (element == elements.cend()) {
         qCInfo(lcApp) << "no screen is named" << screenName;
         return;
     }
 
-    _contenedor->showForm(form, Engine->CreateTransition(element));
+    // While a dialog is open the change waits: one of the current screen (the
+    // dispatcher in the middle of its walk, the user picker) would be freed
+    // with it, even under the message dialog it has opened.
+    if (QApplication::activeModalWidget()) {
+        Engine->GoTimer().start(100);
+        return;
+    }
+
+    // The screen still coming in takes its start event before the new one
+    // registers its own.
+    _contenedor->finishTransition();
+    QWidget* form = nullptr;
+    if (name == QLatin1String("ENTRADA"))
+        form = _contenedor->createForm<TformEntrada>(*m_dlgMensaje);
+    else if (name == QLatin1String("MENU"))
+        form = _contenedor->createForm<TformMenu>(*m_dlgMensaje);
+    else if (name == QLatin1String("ENVIO"))
+        form = _contenedor->createForm<TformEnvio>(*m_dlgMensaje);
+    else
+        form = _contenedor->createForm<TformRegistro>(*m_dlgMensaje);
+
+    // A transition that cannot be built still brings the screen in, prepared.
+    std::unique_ptr<Transition> transition;
+    if (!ErrorBox::guard([&] { transition = Engine->CreateTransition(*element); }))
+        transition = Engine->ImmediateTransition();
+    _contenedor->showForm(form, std::move(transition));
     if (name == QLatin1String("ENTRADA")) {
         CurrentMenu = QStringLiteral("MENU");
         openDatabase();

@@ -2,6 +2,7 @@
 
 #include "core/CorvanaError.h"
 #include "core/Logging.h"
+#include "core/PersonalData.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,7 +19,8 @@ ErrorBox::Hook& hook()
 
 void ErrorBox::show(const QString& text)
 {
-    qCWarning(lcControls) << "error shown to the user:" << text;
+    qCWarning(lcControls).noquote()
+        << "error shown to the user:" << PersonalData::forLog(text, lcControls());
     if (hook()) {
         hook()(text);
         return;

@@ -1,6 +1,7 @@
 #include "controls/MessageBoxes.h"
 
 #include "core/Logging.h"
+#include "core/PersonalData.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -59,7 +60,7 @@ std::unique_ptr<QMessageBox> MessageBoxes::createBox(Kind kind, const QString& t
 
 bool MessageBoxes::ask(Kind kind, const QString& text)
 {
-    qCInfo(lcControls) << "message box:" << text;
+    qCInfo(lcControls).noquote() << "message box:" << PersonalData::forLog(text, lcControls());
     if (answerHook())
         return answerHook()(kind, text);
     const auto box = createBox(kind, text);

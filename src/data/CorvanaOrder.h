@@ -32,6 +32,8 @@ public:
 
     // Adds the numbers of a comma-separated list.
     void AddReferences(const QString& text);
+    // Forgets the chosen numbers; the catalogue stays.
+    void ClearReferences() { m_pedido.clear(); }
     // Loads a catalogue file, then forgets the numbers chosen before. A file
     // that cannot be read or parsed throws CorvanaError and changes nothing.
     void LoadCatalogue(const QString& fileName);

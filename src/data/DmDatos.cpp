@@ -33,10 +33,10 @@ TableDef usersTable()
              {QStringLiteral("Provincia"), FieldType::Text},
              {QStringLiteral("nProvincia"), FieldType::Integer},
              {QStringLiteral("Firma"), FieldType::Blob}},
-            // Both engines put empty surnames first; the key keeps equal
-            // surnames in a fixed order.
-            {QStringLiteral("Apellido1 ASC NULLS FIRST"),
-             QStringLiteral("Apellido2 ASC NULLS FIRST"), QStringLiteral("IdUsuario")}};
+            // By surnames as a Spanish reader expects, empty ones first; the
+            // key keeps equal surnames in a fixed order.
+            {QStringLiteral("IdUsuario")},
+            {QStringLiteral("Apellido1"), QStringLiteral("Apellido2")}};
 }
 
 TableDef ordersTable()

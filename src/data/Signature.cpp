@@ -85,5 +85,8 @@ std::optional<QImage> ReadSignature(const QVariant& column)
 {
     if (column.isNull())
         return std::nullopt;
-    return DecodeSignature(column.toByteArray());
+    const QByteArray stored = column.toByteArray();
+    if (stored.isEmpty())
+        return std::nullopt;
+    return DecodeSignature(stored);
 }

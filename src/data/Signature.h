@@ -20,5 +20,6 @@ QByteArray EncodeSignature(const QImage& picture);
 // ("JPEG error #n") when no picture can be decoded.
 QImage DecodeSignature(const QByteArray& stored);
 
-// The picture of a "Firma" column: nothing for a null column, else decoded.
+// The picture of a "Firma" column: nothing for a null or empty column (no
+// signature was stored), else decoded.
 std::optional<QImage> ReadSignature(const QVariant& column);

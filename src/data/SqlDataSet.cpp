@@ -3,10 +3,14 @@
 #include "core/CorvanaError.h"
 #include "data/Database.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -193,9 +197,45 @@ void SqlDataSet::load()
         }
     }
     query.finish();
+    sortRows();
     if (recordCount() > 0) {
         m_row = 0;
         m_eof = false;
+    }
+}
+
+void SqlDataSet::sortRows()
+{
+    if (m_table.sortByText.isEmpty() || recordCount() < 2)
+        return;
+    QCollator collator{QLocale(QLocale::Spanish, QLocale::Spain)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QList<QList<QCollatorSortKey>> keys;
+    for (const QString& name : std::as_const(m_table.sortByText)) {
+        const int field = fieldIndex(name);
+        QList<QCollatorSortKey> column;
+        column.reserve(recordCount());
+        for (const QVariant& value : std::as_const(m_columns[field]))
+            column.append(collator.sortKey(value.toString()));
+        keys.append(std::move(column));
+    }
+    QList<int> order(recordCount());
+    std::iota(order.begin(), order.end(), 0);
+    // Stable: rows equal by name keep the database's order.
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+        for (const QList<QCollatorSortKey>& column : std::as_const(keys)) {
+            const int c = column[a].compare(column[b]);
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    });
+    for (QList<QVariant>& column : m_columns) {
+        QList<QVariant> sorted;
+        sorted.reserve(column.size());
+        for (const int row : std::as_const(order))
+            sorted.append(std::move(column[row]));
+        column = std::move(sorted);
     }
 }
 

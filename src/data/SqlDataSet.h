@@ -25,13 +25,17 @@ struct FieldDef
 };
 
 // The table a data set shows: its key (assigned by the database), its fields
-// in order, and the sort order of its rows.
+// in order, and the sort order of its rows: the text fields of sortByText as
+// a Spanish reader sorts them (accents and capitals do not move a name; an
+// empty text comes first), then orderBy. The first is done by the program,
+// so that every database engine gives the same order.
 struct TableDef
 {
     QString table;
     QString keyField;
     QList<FieldDef> fields;
     QStringList orderBy;
+    QStringList sortByText;
 };
 
 // The rows of one table, read once when opened and kept in that order, with a
@@ -111,6 +115,7 @@ private:
     const QHash<QString, int>& locateIndex(int field);
     void updateLocateIndexes(int row, const QList<QVariant>& before);
     QVariant fetchBlob(int field) const;
+    void sortRows();
     QVariant fromDatabase(const QVariant& raw, FieldType type) const;
     QVariant toDatabase(const QVariant& value, FieldType type) const;
     QString selectList() const;

@@ -80,6 +80,8 @@ public:
     // owns the transition; none is returned for a word that names no kind.
     void LoadBackground(EffectsPanel* options, const QString& path);
     std::unique_ptr<Transition> CreateTransition(const QString& path);
+    // A transition of no time that still runs the screen's events ("NO").
+    std::unique_ptr<Transition> ImmediateTransition();
     // The transition of that kind built last, while it lives.
     Transition* LastTransition(TransitionKind kind) const;
 

@@ -64,8 +64,7 @@ std::unique_ptr<Transition> TLumoraEngine::CreateTransition(const QString& path)
     std::unique_ptr<Transition> transition;
     TransitionKind kind = TransitionKind::FlickerFree;
     if (word.isEmpty() || word == QLatin1String("NO")) {
-        transition = std::make_unique<FlickerFreeTransition>();
-        transition->setDuration(0);
+        return ImmediateTransition();
     } else if (word == QLatin1String("MASCARA")) {
         kind = TransitionKind::BitmapMask;
         auto mask = std::make_unique<BmpMaskTransition>();
@@ -114,6 +113,17 @@ std::unique_ptr<Transition> TLumoraEngine::CreateTransition(const QString& path)
     transition->setOnBeforeTransition([this] { DoBeforeTransition(); });
     transition->setOnAfterTransition([this] { DoAfterTransition(); });
     m_lastTransitions[static_cast<std::size_t>(kind)] = transition.get();
+    return transition;
+}
+
+std::unique_ptr<Transition> TLumoraEngine::ImmediateTransition()
+{
+    auto transition = std::make_unique<FlickerFreeTransition>();
+    transition->setDuration(0);
+    transition->setAbortOnEscape(true);
+    transition->setOnBeforeTransition([this] { DoBeforeTransition(); });
+    transition->setOnAfterTransition([this] { DoAfterTransition(); });
+    m_lastTransitions[static_cast<std::size_t>(TransitionKind::FlickerFree)] = transition.get();
     return transition;
 }
 

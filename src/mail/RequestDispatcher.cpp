@@ -2,6 +2,7 @@
 
 #include "core/CorvanaError.h"
 #include "core/Logging.h"
+#include "core/PersonalData.h"
 #include "mail/DispatchSource.h"
 #include "mail/MailConfig.h"
 #include "mail/PhysicianRequest.h"
@@ -39,6 +40,8 @@ void TRequestDispatcher::start()
     m_index = 0;
     m_total = 0;
     m_markError.clear();
+    m_skipped.clear();
+    m_missing.clear();
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -95,8 +98,9 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
         [this, request, config] {
             QString error;
             bool sent = false;
+            TUserSendOutcome outcome;
             try {
-                TUserRequestSender::SendUserRequests(
+                outcome = TUserRequestSender::SendUserRequests(
                     request, config, m_programFolder, [this](const QList<qint64>& orderIds) {
                         QMetaObject::invokeMethod(
                             this, [this, orderIds] { markSent(orderIds); }, Qt::QueuedConnection);
@@ -109,12 +113,13 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
             }
             QMetaObject::invokeMethod(
                 this,
-                [this, sent, error] {
+                [this, sent, error, outcome, name = request.fullName()] {
                     // A mail sent but not marked stops the walk too.
                     if (!m_markError.isEmpty() || !sent) {
                         stop(m_markError.isEmpty() ? error : m_markError, true);
                         return;
                     }
+                    this->sent(name, outcome);
                     ++m_index;
                     next();
                 },
@@ -123,17 +128,33 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
         Qt::QueuedConnection);
 }
 
+void TRequestDispatcher::sent(const QString& name, const TUserSendOutcome& outcome)
+{
+    for (const QString& file : outcome.missingDocuments) {
+        if (!m_missing.contains(file))
+            m_missing.append(file);
+    }
+    if (outcome.refusal.isEmpty())
+        return;
+    qCWarning(lcMail).noquote() << "Physician" << m_index + 1
+                                << "skipped:" << PersonalData::forLog(outcome.refusal, lcMail());
+    m_skipped.append(name + QStringLiteral(": ") + outcome.refusal);
+}
+
 void TRequestDispatcher::markSent(const QList<qint64>& orderIds)
 {
     try {
         m_source.MarkSent(orderIds, QDateTime::currentDateTime());
     } catch (const CorvanaError& error) {
         // The session goes on; its end reports the first failure.
-        qCWarning(lcMail).noquote() << "Orders could not be marked sent:" << error.message();
+        qCWarning(lcMail).noquote() << "Orders could not be marked sent:"
+                                    << PersonalData::forLog(error.message(), lcMail());
         if (m_markError.isEmpty())
             m_markError = error.message();
     } catch (const std::exception& error) {
-        qCWarning(lcMail) << "Orders could not be marked sent:" << error.what();
+        qCWarning(lcMail).noquote()
+            << "Orders could not be marked sent:"
+            << PersonalData::forLog(QString::fromLocal8Bit(error.what()), lcMail());
         if (m_markError.isEmpty())
             m_markError = QString::fromLocal8Bit(error.what());
     }
@@ -143,7 +164,7 @@ void TRequestDispatcher::stop(const QString& error, bool hasFailed)
 {
     m_running = false;
     if (hasFailed) {
-        qCWarning(lcMail).noquote() << "Dispatch stopped:" << error;
+        qCWarning(lcMail).noquote() << "Dispatch stopped:" << PersonalData::forLog(error, lcMail());
         emit failed(error);
     } else {
         qCInfo(lcMail) << "Dispatch finished," << m_total << "physicians";

@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 class TDispatchSource;
+struct TUserSendOutcome;
 struct TPhysicianRequest;
 struct TMailConfig;
 
@@ -12,7 +14,9 @@ struct TMailConfig;
 // other, and has his orders marked sent as soon as the mail carrying them is
 // accepted. The SMTP sessions run on a worker thread; the source is only
 // touched on the thread that owns the dispatcher, so the window stays
-// responsive. The walk stops at the first failure.
+// responsive. A physician whose address the server refuses is skipped and
+// a document whose file is missing is left out, both staying pending; any
+// other failure stops the walk.
 class TRequestDispatcher final : public QObject
 {
     Q_OBJECT
@@ -29,6 +33,10 @@ public:
     void setCaFile(const QString& caFile) { m_caFile = caFile; }
 
     bool isRunning() const { return m_running; }
+    // After the walk: each physician skipped, "name: the server's refusal".
+    const QStringList& skippedPhysicians() const { return m_skipped; }
+    // After the walk: the document files that were not found.
+    const QStringList& missingDocuments() const { return m_missing; }
     // Starts the walk; progress, then finished or failed, follow.
     void start();
     // Starts the walk and waits for its end while handling events. Throws
@@ -44,6 +52,7 @@ signals:
 private:
     void next();
     void sendInWorker(const TPhysicianRequest& request, const TMailConfig& config);
+    void sent(const QString& name, const TUserSendOutcome& outcome);
     void markSent(const QList<qint64>& orderIds);
     void stop(const QString& error, bool hasFailed);
 
@@ -56,6 +65,8 @@ private:
     QObject* m_worker = nullptr;
     bool m_running = false;
     QString m_markError; // the first failure to mark orders sent
+    QStringList m_skipped;
+    QStringList m_missing;
     int m_index = 0;
     int m_total = 0;
 };

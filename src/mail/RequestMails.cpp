@@ -50,6 +50,23 @@ std::optional<TComposedMail> TRequestMails::BuildReferencesMail(const TPhysician
     return mail;
 }
 
+QStringList TRequestMails::MissingDocuments(const TPhysicianRequest& request,
+                                            const QString& programFolder)
+{
+    QStringList missing;
+    for (const TPendingOrder& order : request.orders) {
+        if (order.enviado || !IsDocument(order.pedido))
+            continue;
+        const QString file = DocumentFile(order.pedido, programFolder);
+        const QString named = file.mid(programFolder.size());
+        if (!PathResolver::fileExists(file) && !missing.contains(named)) {
+            qCWarning(lcMail) << "Document not found, its orders stay pending:" << file;
+            missing.append(named);
+        }
+    }
+    return missing;
+}
+
 std::optional<TComposedMail> TRequestMails::BuildDocumentsMail(const TPhysicianRequest& request,
                                                                const TMailConfig& config,
                                                                const QString& programFolder)
@@ -62,12 +79,11 @@ std::optional<TComposedMail> TRequestMails::BuildDocumentsMail(const TPhysicianR
     for (const TPendingOrder& order : request.orders) {
         if (order.enviado || !IsDocument(order.pedido))
             continue;
-        body << QStringLiteral("- ") + TrimControls(order.pedido) << QString();
         const QString file = DocumentFile(order.pedido, programFolder);
-        if (PathResolver::fileExists(file))
-            attachments.append(PathResolver::resolve(file));
-        else
-            qCWarning(lcMail) << "Document not found, sent without it:" << file;
+        if (!PathResolver::fileExists(file))
+            continue;
+        body << QStringLiteral("- ") + TrimControls(order.pedido) << QString();
+        attachments.append(PathResolver::resolve(file));
         mail.orderIds.append(order.id);
     }
     if (mail.orderIds.isEmpty())

@@ -30,7 +30,12 @@ public:
     static std::optional<TComposedMail> BuildReferencesMail(const TPhysicianRequest& request,
                                                             const TMailConfig& config);
     // The documents mail to the physician with the documents' PDF files; none
-    // when no document is pending. A missing file is listed but not attached.
+    // when no document is pending. A document whose file is missing is left
+    // out, and stays pending.
+    // The files, as named in the program's folder, of the pending documents
+    // that cannot be found; each once.
+    static QStringList MissingDocuments(const TPhysicianRequest& request,
+                                        const QString& programFolder);
     static std::optional<TComposedMail> BuildDocumentsMail(const TPhysicianRequest& request,
                                                            const TMailConfig& config,
                                                            const QString& programFolder);

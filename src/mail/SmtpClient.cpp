@@ -2,6 +2,7 @@
 
 #include "core/CorvanaError.h"
 #include "core/Logging.h"
+#include "core/PersonalData.h"
 #include "mail/MimeBuilder.h"
 #include "mail/MimeEncoding.h"
 
@@ -218,7 +219,9 @@ void SmtpClient::sendData(const QString& envelopeFrom, const QStringList& recipi
         throw;
     }
     cleanUp();
-    qCInfo(lcMail).noquote() << "Mail accepted:" << QString::fromUtf8(m_lastReply).trimmed();
+    qCInfo(lcMail).noquote() << "Mail accepted:"
+                             << PersonalData::forLog(QString::fromUtf8(m_lastReply).trimmed(),
+                                                     lcMail());
 }
 
 void SmtpClient::disconnectFromHost()
@@ -237,6 +240,8 @@ void SmtpClient::perform(Stage stage)
     m_errorReply.clear();
     m_anyReply = false;
     m_inAuth = false;
+    m_errorCommand.clear();
+    m_recipientRefused = false;
     m_errorBuffer[0] = '\0';
     const CURLcode code = curl_easy_perform(handle(m_curl));
     if (code != CURLE_OK)
@@ -248,6 +253,7 @@ void SmtpClient::sentCommand(const QByteArray& text)
     m_lastReply.clear();
     m_replyComplete = false;
     const QByteArray command = text.trimmed();
+    m_command = command.left(command.indexOf(' ')).toUpper();
     if (command.toUpper().startsWith("AUTH")) {
         m_inAuth = true;
         qCDebug(lcMail).noquote() << ">" << command.left(10);
@@ -277,8 +283,10 @@ void SmtpClient::receivedReply(const QByteArray& text)
         m_anyReply = true;
         if (last) {
             m_replyComplete = true;
-            if (m_lastReply.startsWith('4') || m_lastReply.startsWith('5'))
+            if (m_lastReply.startsWith('4') || m_lastReply.startsWith('5')) {
                 m_errorReply = m_lastReply;
+                m_errorCommand = m_command;
+            }
             if (!trimmed.startsWith("334"))
                 m_inAuth = false;
         }
@@ -311,17 +319,28 @@ void SmtpClient::fail(Stage stage, int rawCode)
     case CURLE_LOGIN_DENIED:
         text = QStringLiteral("El servidor de correo %1 no aceptó el usuario o la contraseña.");
         break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        text = QStringLiteral(
+            "No se pudo comprobar el certificado del servidor de correo %1. Instale en este "
+            "equipo el certificado de la autoridad que lo emitió o, si es un servidor interno de "
+            "confianza, escriba TLS=no en la sección [MAIL] de DAT\\CONF.INI.");
+        break;
     default:
         if (isTlsFailure(code))
             text = QStringLiteral("No se pudo establecer una conexión segura con el servidor de "
                                   "correo %1.");
         else if (stage == Stage::Connect)
             text = QStringLiteral("El servidor de correo %1 rechazó la conexión.");
+        else if (m_errorCommand == "RCPT")
+            text = QStringLiteral("El servidor de correo %1 rechazó la dirección de un "
+                                  "destinatario.");
         else
             text = QStringLiteral("El servidor de correo %1 no aceptó el mensaje.");
         break;
     }
+    m_recipientRefused = stage == Stage::Send && m_errorCommand == "RCPT";
     text = text.arg(server) + u' ' + detail;
-    qCWarning(lcMail).noquote() << text << QStringLiteral("(libcurl %1)").arg(rawCode);
+    qCWarning(lcMail).noquote() << PersonalData::forLog(text, lcMail())
+                                << QStringLiteral("(libcurl %1)").arg(rawCode);
     throw CorvanaError(text);
 }

@@ -27,6 +27,9 @@ public:
                   const QByteArray& data);
     // Says goodbye (QUIT) and closes the connection.
     void disconnectFromHost();
+    // The last failure was the server refusing a recipient's address: the
+    // mail went nowhere, and the server itself answers.
+    bool recipientRefused() const { return m_recipientRefused; }
 
     // The envelope of a mail: its From address, then every To and Cc address
     // once (compared without regard to case), empty ones left out.
@@ -53,8 +56,11 @@ private:
     qsizetype m_uploadPos = 0;
     QByteArray m_lastReply; // the reply to the last command, all its lines
     bool m_replyComplete = false;
-    QByteArray m_errorReply; // the last 4xx or 5xx reply of this transfer
-    bool m_anyReply = false; // the server said something in this transfer
-    bool m_inAuth = false;   // the lines after AUTH carry credentials
+    QByteArray m_errorReply;   // the last 4xx or 5xx reply of this transfer
+    bool m_anyReply = false;   // the server said something in this transfer
+    bool m_inAuth = false;     // the lines after AUTH carry credentials
+    QByteArray m_command;      // the verb of the last command sent
+    QByteArray m_errorCommand; // the verb whose reply was m_errorReply
+    bool m_recipientRefused = false;
     char m_errorBuffer[256] = {};
 };

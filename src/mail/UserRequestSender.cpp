@@ -1,29 +1,41 @@
 #include "mail/UserRequestSender.h"
 
+#include "core/CorvanaError.h"
 #include "core/Logging.h"
 #include "mail/RequestMails.h"
 #include "mail/SmtpClient.h"
 
-void TUserRequestSender::SendUserRequests(const TPhysicianRequest& request,
-                                          const TMailConfig& config, const QString& programFolder,
-                                          const Accepted& accepted)
+TUserSendOutcome TUserRequestSender::SendUserRequests(const TPhysicianRequest& request,
+                                                      const TMailConfig& config,
+                                                      const QString& programFolder,
+                                                      const Accepted& accepted)
 {
+    TUserSendOutcome outcome;
+    outcome.missingDocuments = TRequestMails::MissingDocuments(request, programFolder);
     const std::optional<TComposedMail> references =
         TRequestMails::BuildReferencesMail(request, config);
     const std::optional<TComposedMail> documents =
         TRequestMails::BuildDocumentsMail(request, config, programFolder);
     if (!references && !documents) {
         qCDebug(lcMail) << "Nothing pending for" << request.email;
-        return;
+        return outcome;
     }
     SmtpClient client(config.smtp);
     client.connectToHost();
     for (const std::optional<TComposedMail>* mail : {&references, &documents}) {
         if (!*mail)
             continue;
-        client.send((*mail)->message);
+        try {
+            client.send((*mail)->message);
+        } catch (const CorvanaError& error) {
+            if (!client.recipientRefused())
+                throw;
+            outcome.refusal = error.message();
+            break;
+        }
         if (accepted)
             accepted((*mail)->orderIds);
     }
     client.disconnectFromHost();
+    return outcome;
 }

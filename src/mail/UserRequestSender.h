@@ -4,7 +4,16 @@
 #include "mail/PhysicianRequest.h"
 
 #include <QList>
+#include <QString>
+#include <QStringList>
 #include <functional>
+
+// What became of one physician's mails besides those accepted.
+struct TUserSendOutcome
+{
+    QStringList missingDocuments; // files not found: their orders stay pending
+    QString refusal;              // the server refused an address: the rest of his mails wait
+};
 
 // Sends the pending mails of one physician over one SMTP connection: his
 // references mail first, then his documents mail. Blocking; safe to run off
@@ -15,9 +24,12 @@ public:
     // Called after each mail the server accepted, with the orders it carried.
     using Accepted = std::function<void(const QList<qint64>& orderIds)>;
 
-    // A physician with nothing pending costs no connection. Throws
-    // CorvanaError when connecting, logging in or sending fails; orders of a
-    // mail that was accepted before the failure have been reported already.
-    static void SendUserRequests(const TPhysicianRequest& request, const TMailConfig& config,
-                                 const QString& programFolder, const Accepted& accepted);
+    // A physician with nothing pending costs no connection. A refused address
+    // ends his session and is told in the outcome. Throws CorvanaError when
+    // connecting, logging in or sending fails otherwise; orders of a mail that
+    // was accepted before the failure have been reported already.
+    static TUserSendOutcome SendUserRequests(const TPhysicianRequest& request,
+                                             const TMailConfig& config,
+                                             const QString& programFolder,
+                                             const Accepted& accepted);
 };

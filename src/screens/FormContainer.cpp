@@ -78,8 +78,7 @@ QImage FormContainer::captureCurrent()
 void FormContainer::showForm(QWidget* form, std::unique_ptr<Transition> transition)
 {
     // A new screen while one is still coming in: the running transition ends first.
-    if (m_player)
-        m_player->abort();
+    finishTransition();
 
     m_incoming = form;
     m_transition = std::move(transition);
@@ -98,6 +97,12 @@ void FormContainer::showForm(QWidget* form, std::unique_ptr<Transition> transiti
     m_player->setGeometry(rect());
     connect(m_player, &TransitionPlayer::finished, this, &FormContainer::finishShow);
     waitForMovies();
+}
+
+void FormContainer::finishTransition()
+{
+    if (m_player)
+        m_player->abort();
 }
 
 void FormContainer::waitForMovies()

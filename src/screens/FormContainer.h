@@ -37,6 +37,9 @@ public:
     // transition until it has played; without one the form is shown at once
     // and no transition events run.
     void showForm(QWidget* form, std::unique_ptr<Transition> transition);
+    // Ends a transition still running at once, with its after-transition
+    // event, before a new screen registers its own events.
+    void finishTransition();
 
     QWidget* currentForm() const { return m_current; }
     bool isTransitionRunning() const { return m_player != nullptr; }

@@ -119,13 +119,15 @@ void TformEnvio::btnEnviarClick()
         if (m_lstchkPedido->checked(i))
             orders.append(OrderText(m_lstchkPedido->line(i)));
     }
-    if (dmDatos && ::StoreOrders(*dmDatos, CurrentPhysician.email, orders))
+    if (dmDatos && ::StoreOrders(*dmDatos, CurrentPhysician.email, orders)) {
+        EndVisit();
         dlgMensaje().showMessage(QStringLiteral("Petición almacenada correctamente"),
                                  QStringLiteral("Aceptar"));
-    else
+    } else {
         dlgMensaje().showMessage(
             QStringLiteral("No se ha podido grabar la petición en el usuario seleccionado"),
             QStringLiteral("Cancelar"));
+    }
     CurrentMenu = QStringLiteral("MENU");
     Engine->GoTo(QStringLiteral("MENU"), 10);
 }

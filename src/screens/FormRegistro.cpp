@@ -261,9 +261,9 @@ void TformRegistro::doPick()
 
 void TformRegistro::LoadSignature()
 {
-    const SqlDataSet& users = *dmDatos->dbUsuarios();
-    if (users.isNull(QStringLiteral("Firma")))
-        return;
-    // A column without a picture shows the codec's error; the area stays.
-    m_imgFirma->setPicture(DecodeSignature(users.value(QStringLiteral("Firma")).toByteArray()));
+    // A column with data but no picture shows the codec's error; the area stays.
+    const std::optional<QImage> firma =
+        ReadSignature(dmDatos->dbUsuarios()->value(QStringLiteral("Firma")));
+    if (firma)
+        m_imgFirma->setPicture(*firma);
 }

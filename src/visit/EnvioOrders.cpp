@@ -29,7 +29,7 @@ bool StoreOrders(TdmDatos& data, const QString& email, const QStringList& orders
 {
     SqlDataSet* users = data.dbUsuarios();
     if (!users->locate(QStringLiteral("email"), email)) {
-        qCInfo(lcVisit) << "no physician has the e-mail" << email;
+        qCDebug(lcVisit) << "no physician has the e-mail" << email;
         return false;
     }
     const QVariant id = users->value(QStringLiteral("IdUsuario"));

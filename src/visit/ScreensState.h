@@ -17,5 +17,9 @@ extern bool RegistrationCancelled;
 extern bool PhysicianRegistered;
 extern TRegistroKMX CurrentPhysician;
 
+// A stored request ends the visit: the next physician registers afresh
+// and chooses his own references.
+void EndVisit();
+
 // Back to the values at start, for tests.
 void ResetScreensState();

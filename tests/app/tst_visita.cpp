@@ -33,6 +33,7 @@
 #include "screens/FormRegistro.h"
 #include "screens/RegistroChoiceBox.h"
 #include "screens/SignatureArea.h"
+#include "visit/EnvioOrders.h"
 #include "visit/ScreensState.h"
 
 #include <QDateTime>
@@ -45,6 +46,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -57,6 +59,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -68,6 +71,8 @@ const QString kInfoEMail = QStringLiteral("informacion.medica@laboratorios-aldan
 const QString kCcEMail = QStringLiteral("delegacion@laboratorios-aldana.es");
 const QString kDelegadoEMail = QStringLiteral("laura.mendez@laboratorios-aldana.es");
 const QString kPhysicianEMail = QStringLiteral("lucia.pena@hospital-ejemplo.es");
+// The next physician at the kiosk; his surname puts him after the first.
+const QString kSecondEMail = QStringLiteral("tomas.zamora@hospital-ejemplo.es");
 const QString kMonograph = QStringLiteral("**MonoGrafía de Verolax**");
 // References 1, 3 and 5 of the section "Eficacia clínica" without their markup.
 const QStringList kReferences{
@@ -202,6 +207,7 @@ private slots:
     void registration();
     void requestInTheSection();
     void sending();
+    void secondPhysician();
     void dispatchOfPendingRequests();
     void databaseRowsAndMails();
     void quit();
@@ -214,6 +220,8 @@ private:
     void click(const QString& selector, bool leaves = false);
     bool movieShows(const QString& selector);
     void shot(const QString& name);
+    // Types the fields, picks the lists' entries, signs and continues.
+    void fillRegistration(const QStringList& fields, int especialidad, int provincia);
 
     QTemporaryDir m_dir;
     SmtpTestServer m_server;
@@ -226,6 +234,7 @@ private:
     QString m_especialidad;
     QString m_provincia;
     QImage m_signature;
+    QString m_secondReference;
 };
 
 void TestVisita::initTestCase()
@@ -406,6 +415,18 @@ void TestVisita::sectionFromTheMenuMovie()
 
 void TestVisita::registration()
 {
+    fillRegistration({QStringLiteral("Lucía"), QStringLiteral("Peña"), QStringLiteral("Ibáñez"),
+                      kPhysicianEMail},
+                     2, 4);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(PhysicianRegistered);
+    QCOMPARE(CurrentMenu, QStringLiteral("OPCION2"));
+    QCOMPARE(CurrentPhysician.email, kPhysicianEMail);
+}
+
+void TestVisita::fillRegistration(const QStringList& texts, int especialidad, int provincia)
+{
     auto* form = current<TformRegistro>();
     QVERIFY(form);
     // The first movie made the main window lose the keyboard (its native
@@ -414,17 +435,15 @@ void TestVisita::registration()
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
-    const QList<std::pair<QLineEdit*, QString>> fields{
-        {form->edtNombre(), QStringLiteral("Lucía")},
-        {form->edtApellido1(), QStringLiteral("Peña")},
-        {form->edtApellido2(), QStringLiteral("Ibáñez")},
-        {form->edtEmail(), kPhysicianEMail},
-    };
-    for (const auto& [edit, text] : fields) {
+    const QList<QLineEdit*> edits{form->edtNombre(), form->edtApellido1(), form->edtApellido2(),
+                                  form->edtEmail()};
+    for (int i = 0; i < edits.size(); ++i) {
+        QLineEdit* edit = edits[i];
+        QVERIFY(edit->text().isEmpty());
         QTest::mouseClick(edit, Qt::LeftButton);
         QVERIFY(edit->hasFocus());
-        typeText(edit, text);
-        QCOMPARE(edit->text(), text);
+        typeText(edit, texts[i]);
+        QCOMPARE(edit->text(), texts[i]);
     }
     // The drop-down lists: each opened with a click, an entry picked in it
     // with the keyboard (a release right after the opening press is ignored).
@@ -439,8 +458,8 @@ void TestVisita::registration()
         QTRY_VERIFY(!popup->isVisible());
         QCOMPARE(box->currentIndex(), row);
     };
-    choose(form->cmbEspecialidad(), 2);
-    choose(form->cmbProvincia(), 4);
+    choose(form->cmbEspecialidad(), especialidad);
+    choose(form->cmbProvincia(), provincia);
     if (QTest::currentTestFailed())
         return;
     m_especialidad = form->cmbEspecialidad()->currentText();
@@ -471,9 +490,6 @@ void TestVisita::registration()
     // Back in the section, with the physician registered.
     QTRY_VERIFY_WITH_TIMEOUT(current<TformMenu>(), kScreenTimeout);
     QVERIFY2(script.answered.isEmpty(), qPrintable(script.answered.join('\n')));
-    QVERIFY(PhysicianRegistered);
-    QCOMPARE(CurrentMenu, QStringLiteral("OPCION2"));
-    QCOMPARE(CurrentPhysician.email, kPhysicianEMail);
 }
 
 void TestVisita::requestInTheSection()
@@ -520,6 +536,60 @@ void TestVisita::sending()
     QTRY_VERIFY_WITH_TIMEOUT(movieShows(QStringLiteral("#logo")), kScreenTimeout);
 }
 
+void TestVisita::secondPhysician()
+{
+    // The request stored ended the first visit.
+    QVERIFY(current<TformMenu>());
+    QVERIFY(!PhysicianRegistered);
+    QVERIFY(CurrentPhysician.email.isEmpty());
+    QVERIFY(CurrentRequest->pedido().isEmpty());
+
+    // The next physician enters the same section and is asked to register.
+    // (The first one's choices and signature are checked in the database.)
+    click(QStringLiteral("[data-orden=IRA][data-valor=\"2\"]"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(current<TformRegistro>(), kScreenTimeout);
+    const auto first = std::make_tuple(m_especialidad, m_provincia, m_signature);
+    const auto restore =
+        qScopeGuard([&] { std::tie(m_especialidad, m_provincia, m_signature) = first; });
+    fillRegistration(
+        {QStringLiteral("Tomás"), QStringLiteral("Zamora"), QStringLiteral("Rey"), kSecondEMail}, 0,
+        1);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(CurrentPhysician.email, kSecondEMail);
+
+    // None of the first physician's references is ticked for him.
+    QVERIFY(current<TformMenu>());
+    QTRY_VERIFY_WITH_TIMEOUT(movieShows(QStringLiteral("#referencias input[value=\"2\"]")),
+                             kScreenTimeout);
+    QCOMPARE(js(QStringLiteral("document.querySelectorAll('#referencias input:checked').length"))
+                 .toInt(),
+             0);
+    QVERIFY(CurrentRequest->pedido().isEmpty());
+    click(QStringLiteral("#referencias input[value=\"2\"]"));
+    click(QStringLiteral("#pedir"));
+    QTRY_COMPARE(CurrentRequest->pedido(), QStringList{QStringLiteral("2")});
+    click(QStringLiteral(".volver"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(current<TformEnvio>(), kScreenTimeout);
+
+    auto* form = current<TformEnvio>();
+    HtmlCheckList* list = form->lstchkPedido();
+    QList<bool> ticks;
+    for (int i = 0; i < list->count(); ++i)
+        ticks.append(list->checked(i));
+    QCOMPARE(ticks,
+             (QList<bool>{true, false, true, false, false, false, false, false, false, false}));
+    m_secondReference = OrderText(list->line(2));
+    DialogScript script;
+    script.answerMessage(QStringLiteral("Aceptar"));
+    QTest::mouseClick(form->btnEnviar(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(script.done(), kScreenTimeout);
+    QCOMPARE(script.answered,
+             QStringList{QStringLiteral("Petición almacenada correctamente [Aceptar]")});
+    QTRY_VERIFY_WITH_TIMEOUT(current<TformMenu>(), kScreenTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(movieShows(QStringLiteral("#logo")), kScreenTimeout);
+}
+
 void TestVisita::dispatchOfPendingRequests()
 {
     QVERIFY(current<TformMenu>());
@@ -551,7 +621,7 @@ void TestVisita::dispatchOfPendingRequests()
     // The operator's corner: three clicks on the logo of the main menu movie.
     js(QStringLiteral("var l = document.getElementById('logo'); l.click(); l.click(); l.click();"));
     QTRY_VERIFY_WITH_TIMEOUT(script.done(), 60000);
-    QCOMPARE(physicians, QList<int>{1});
+    QCOMPARE(physicians, QList<int>{2});
     QCOMPARE(script.answered, QStringList{QStringLiteral("Envíos pendientes enviados [Aceptar]")});
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
@@ -589,6 +659,10 @@ void TestVisita::databaseRowsAndMails()
             }
         }
         QVERIFY2(blue > 300, qPrintable(QString::number(blue)));
+        // The second physician has a row of his own.
+        QVERIFY(users.next());
+        const QVariant secondId = users.value(0);
+        QCOMPARE(users.value(4).toString(), kSecondEMail);
         QVERIFY(!users.next());
 
         // The orders in list order, all sent in this run.
@@ -606,12 +680,33 @@ void TestVisita::databaseRowsAndMails()
                      qPrintable(orders.value(2).toString()));
         }
         QCOMPARE(texts, QStringList{kMonograph} + kReferences);
+
+        // His orders are his own: the monograph and reference 2, sent.
+        orders.addBindValue(secondId);
+        QVERIFY(orders.exec());
+        texts.clear();
+        while (orders.next()) {
+            texts.append(orders.value(0).toString());
+            QVERIFY(orders.value(1).toBool());
+        }
+        QCOMPARE(texts, (QStringList{kMonograph, m_secondReference}));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("visita"));
 
-    // Two mails over one authenticated connection: the references first.
-    const QList<QJsonObject> mails = m_server.messages();
-    QCOMPARE(mails.size(), 2);
+    // Two mails for each physician, each over one authenticated connection,
+    // the references first; Lucía Peña comes before Tomás Zamora.
+    const QList<QJsonObject> all = m_server.messages();
+    QCOMPARE(all.size(), 4);
+    const QList<QJsonObject> mails = all.mid(0, 2);
+    QCOMPARE(all[2].value("session"), all[3].value("session"));
+    QStringList second;
+    for (const QJsonValue& value : all[3].value("rcpt_tos").toArray())
+        second.append(value.toString());
+    QCOMPARE(second, (QStringList{kSecondEMail, kDelegadoEMail}));
+    const QString secondBody = all[2].value("body").toString();
+    QVERIFY2(secondBody.contains(QStringLiteral("- ") + m_secondReference) &&
+                 !secondBody.contains(kReferences[0]) && secondBody.contains("Tomás Zamora Rey"),
+             qPrintable(secondBody));
     QCOMPARE(mails[0].value("session"), mails[1].value("session"));
     auto pair = [](const QString& name, const QString& address) {
         return QJsonArray{QJsonArray{name, address}};

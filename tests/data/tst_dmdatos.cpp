@@ -25,6 +25,7 @@ private slots:
     void cleanup();
     void usersSortedWithRecordNumbers();
     void appendedRowsStayAtEndUntilReopened();
+    void usersSortedAsASpanishReaderExpects();
     void locateAndFieldLookupIgnoreCase();
     void locateFollowsEditsAndAppends();
     void ordersFollowTheCurrentPhysician();
@@ -193,6 +194,26 @@ void TestDmDatos::appendedRowsStayAtEndUntilReopened()
     users->open();
     QCOMPARE(surnames().first(), QStringLiteral("Aaron Bueno"));
     QCOMPARE(users->recordCount(), 5);
+}
+
+void TestDmDatos::usersSortedAsASpanishReaderExpects()
+{
+    SqlDataSet* users = m_dm->dbUsuarios();
+    for (const char* surname : {"Zurita", "Álvarez", "Úbeda", "de la Fuente", "ávila", ""}) {
+        users->append();
+        users->setValue(QStringLiteral("Apellido1"), QString::fromUtf8(surname));
+        users->setValue(QStringLiteral("Apellido2"), QStringLiteral("Gil"));
+        users->post();
+    }
+    users->append();
+    users->setValue(QStringLiteral("Apellido2"), QStringLiteral("Sin primero"));
+    users->post();
+    users->close();
+    users->open();
+    // Accents and capitals do not move a name; empty surnames come first.
+    QCOMPARE(surnames(), QStringList({" Gil", " Sin primero", "Abad Zapata", "Álvarez Gil",
+                                      "ávila Gil", "de la Fuente Gil", "Moreno Alba",
+                                      "Moreno Castro", "Ruiz Bello", "Úbeda Gil", "Zurita Gil"}));
 }
 
 void TestDmDatos::locateAndFieldLookupIgnoreCase()

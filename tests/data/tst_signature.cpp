@@ -137,6 +137,7 @@ void TestSignature::nullColumnIsNoPicture()
 {
     QVERIFY(!ReadSignature(QVariant()).has_value());
     QVERIFY(!ReadSignature(QVariant(QMetaType::fromType<QByteArray>())).has_value());
+    QVERIFY(!ReadSignature(QVariant(QByteArray(""))).has_value());
     QVERIFY(ReadSignature(QVariant(EncodeSignature(drawn()))).has_value());
 }
 

@@ -130,13 +130,13 @@ private slots:
     void monographOnly();
     void bothDocumentsInOrderOfTheirOrders_data();
     void bothDocumentsInOrderOfTheirOrders();
-    void missingPdfGoesWithoutAttachment();
+    void missingPdfStaysPending();
     void noPhysicians();
     void nothingPendingNeedsNoConnection();
     void mailSectionHoldingOnlyHost();
     void faults_data();
     void faults();
-    void secondPhysicianFailing();
+    void refusedAddressSkipsThePhysician();
     void failedMarkingStopsTheWalk();
 
 private:
@@ -144,7 +144,9 @@ private:
     QString programFolder() const { return m_program.path() + u'/'; }
     QString iniPath() const { return m_program.filePath(QStringLiteral("DAT/CONF.INI")); }
     // Runs the dispatcher to its end; the failure's text, or empty.
-    QString dispatch(MemorySource& source);
+    // The walk's error, and what it skipped and found missing.
+    QString dispatch(MemorySource& source, QStringList* skipped = nullptr,
+                     QStringList* missing = nullptr);
 
     SmtpTestServer m_server;
     QTemporaryDir m_program;
@@ -190,7 +192,8 @@ void TestRequestDispatcher::writeIni(const QByteArray& host, const QByteArray& p
                "DelegadoEMail=luis@laboratorio.example\r\n");
 }
 
-QString TestRequestDispatcher::dispatch(MemorySource& source)
+QString TestRequestDispatcher::dispatch(MemorySource& source, QStringList* skipped,
+                                        QStringList* missing)
 {
     TRequestDispatcher dispatcher(source, iniPath(), programFolder());
     dispatcher.setResponseTimeout(1000);
@@ -201,6 +204,10 @@ QString TestRequestDispatcher::dispatch(MemorySource& source)
     } catch (const CorvanaError& e) {
         error = e.message();
     }
+    if (skipped)
+        *skipped = dispatcher.skippedPhysicians();
+    if (missing)
+        *missing = dispatcher.missingDocuments();
     // Progress counts physician k of n up to where the walk ended.
     for (int i = 0; i < progress.size(); ++i) {
         if (progress.at(i).at(0).toInt() != i + 1 ||
@@ -336,19 +343,26 @@ void TestRequestDispatcher::bothDocumentsInOrderOfTheirOrders()
         QVERIFY(o.enviado);
 }
 
-void TestRequestDispatcher::missingPdfGoesWithoutAttachment()
+void TestRequestDispatcher::missingPdfStaysPending()
 {
     QVERIFY(QFile::remove(m_program.filePath(QStringLiteral("DAT/monoVerolax.pdf"))));
     MemorySource source;
     const int ana =
         source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
     const qint64 mono = source.addOrder(ana, Monograph);
-    QCOMPARE(dispatch(source), QString());
+    const qint64 again = source.addOrder(ana, Monograph);
+    const qint64 sheet = source.addOrder(ana, DataSheet);
+    QStringList missing;
+    QCOMPARE(dispatch(source, nullptr, &missing), QString());
+    QCOMPARE(missing, QStringList{QStringLiteral("DAT\\monoVerolax.pdf")});
+    // The data sheet goes alone; the monograph waits for its file.
     const QList<QJsonObject> messages = m_server.messages();
     QCOMPARE(messages.size(), 1);
-    QVERIFY(messages[0].value(QLatin1String("attachments")).toArray().isEmpty());
-    QVERIFY(bodyLines(messages[0]).contains(QStringLiteral("- ") + Monograph));
-    QVERIFY(source.order(mono).enviado);
+    QCOMPARE(messages[0].value(QLatin1String("attachments")).toArray().size(), 1);
+    QVERIFY(!bodyLines(messages[0]).contains(QStringLiteral("- ") + Monograph));
+    QVERIFY(!source.order(mono).enviado);
+    QVERIFY(!source.order(again).enviado);
+    QVERIFY(source.order(sheet).enviado);
 }
 
 void TestRequestDispatcher::noPhysicians()
@@ -425,12 +439,6 @@ void TestRequestDispatcher::faults_data()
         << QByteArray("127.0.0.1") << "{}" << false << true << 0 << false << "No se pudo conectar";
     QTest::newRow("wrong password")
         << QByteArray("127.0.0.1") << "{}" << true << false << 0 << false << "535";
-    QTest::newRow("550 on the department")
-        << QByteArray("127.0.0.1") << R"({"reject_rcpt": ["info@laboratorio.example"]})" << false
-        << false << 0 << false << "550 5.1.1 <info@laboratorio.example>";
-    QTest::newRow("550 on the physician")
-        << QByteArray("127.0.0.1") << R"({"reject_rcpt": ["ana@medicos.example"]})" << false
-        << false << 1 << true << "550 5.1.1 <ana@medicos.example>";
     QTest::newRow("drop after data") << QByteArray("127.0.0.1") << R"({"drop_after_data": true})"
                                      << false << false << 0 << false << "El servidor de correo";
     QTest::newRow("slow server") << QByteArray("127.0.0.1") << R"({"delay": 3})" << false << false
@@ -477,22 +485,42 @@ void TestRequestDispatcher::faults()
     QVERIFY(!source.order(other).enviado);
 }
 
-void TestRequestDispatcher::secondPhysicianFailing()
+void TestRequestDispatcher::refusedAddressSkipsThePhysician()
 {
     MemorySource source;
     const int ana =
         source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
     const int berta =
         source.addPhysician(QStringLiteral("Berta"), QStringLiteral("berta@medicos.example"));
+    const int carla =
+        source.addPhysician(QStringLiteral("Carla"), QStringLiteral("carla@medicos.example"));
     source.addOrder(ana, Reference1);
     source.addOrder(ana, Monograph);
     const qint64 bertaRef = source.addOrder(berta, Reference2);
     const qint64 bertaDoc = source.addOrder(berta, DataSheet);
+    source.addOrder(carla, Reference1);
     m_server.setControl(
         QJsonDocument::fromJson(R"({"reject_rcpt": ["berta@medicos.example"]})").object());
 
-    QVERIFY(dispatch(source).contains(QStringLiteral("berta@medicos.example")));
-    QCOMPARE(m_server.messages().size(), 3);
+    // The server refuses Berta's own address: her documents wait, Carla's go.
+    // Her address stays out of the log at its default level.
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged.append(text); });
+    QStringList skipped;
+    const QString error = dispatch(source, &skipped);
+    qInstallMessageHandler(previous);
+    QCOMPARE(error, QString());
+    QVERIFY(!logged.isEmpty());
+    for (const QString& line : std::as_const(logged))
+        QVERIFY2(!line.contains(u'@'), qPrintable(line));
+    QCOMPARE(skipped.size(), 1);
+    QVERIFY2(skipped[0].startsWith(QStringLiteral("Berta Pérez Gil: El servidor de correo "
+                                                  "127.0.0.1 rechazó la dirección")) &&
+                 skipped[0].contains(QStringLiteral("550 5.1.1 <berta@medicos.example>")),
+             qPrintable(skipped[0]));
+    QCOMPARE(m_server.messages().size(), 4);
     for (const MemorySource::Order& o : source.orders)
         QCOMPARE(o.enviado, o.id != bertaDoc);
     const QDateTime bertaRefDate = source.order(bertaRef).fecha;
@@ -507,7 +535,7 @@ void TestRequestDispatcher::secondPhysicianFailing()
     QCOMPARE(strings(messages[0].value(QLatin1String("rcpt_tos"))).first(),
              QStringLiteral("berta@medicos.example"));
     QCOMPARE(m_server.counter("connections"), connections + 1);
-    QCOMPARE(source.selected, (QList<int>{0, 1}));
+    QCOMPARE(source.selected, (QList<int>{0, 1, 2}));
     QVERIFY(source.order(bertaDoc).enviado);
     QCOMPARE(source.order(bertaRef).fecha, bertaRefDate);
 }

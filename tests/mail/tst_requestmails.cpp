@@ -210,28 +210,34 @@ void TestRequestMails::documentsMail_data()
     QTest::addColumn<QStringList>("pending");
     QTest::addColumn<QStringList>("files");       // present in DAT
     QTest::addColumn<QStringList>("attachments"); // file names, in order
+    QTest::addColumn<QStringList>("missing");     // as named in the program's folder
 
     const QString mono = QStringLiteral("**MonoGrafía de Verolax**");
     const QString ficha = QStringLiteral("**Ficha Técnica de Verolax**");
     const QString fichaLower = QStringLiteral("**la ficha de Verolax**");
     const QStringList both{QStringLiteral("monoVerolax.pdf"), QStringLiteral("fichaVerolax.PDF")};
     QTest::newRow("monograph") << QStringList{mono} << both
-                               << QStringList{QStringLiteral("monoVerolax.pdf")};
+                               << QStringList{QStringLiteral("monoVerolax.pdf")} << QStringList{};
     QTest::newRow("sheet then monograph")
         << QStringList{ficha, mono} << both
-        << QStringList{QStringLiteral("fichaVerolax.PDF"), QStringLiteral("monoVerolax.pdf")};
+        << QStringList{QStringLiteral("fichaVerolax.PDF"), QStringLiteral("monoVerolax.pdf")}
+        << QStringList{};
     QTest::newRow("monograph then sheet, any case")
         << QStringList{mono, fichaLower} << both
-        << QStringList{QStringLiteral("monoVerolax.pdf"), QStringLiteral("fichaVerolax.PDF")};
+        << QStringList{QStringLiteral("monoVerolax.pdf"), QStringLiteral("fichaVerolax.PDF")}
+        << QStringList{};
     QTest::newRow("asked twice, attached twice")
         << QStringList{mono, mono} << both
-        << QStringList{QStringLiteral("monoVerolax.pdf"), QStringLiteral("monoVerolax.pdf")};
-    QTest::newRow("missing PDF") << QStringList{ficha, mono}
+        << QStringList{QStringLiteral("monoVerolax.pdf"), QStringLiteral("monoVerolax.pdf")}
+        << QStringList{};
+    // The sheet whose file is missing is left out, to be sent when it is there.
+    QTest::newRow("missing PDF") << QStringList{ficha, mono, ficha}
                                  << QStringList{QStringLiteral("monoVerolax.pdf")}
-                                 << QStringList{QStringLiteral("monoVerolax.pdf")};
+                                 << QStringList{QStringLiteral("monoVerolax.pdf")}
+                                 << QStringList{QStringLiteral("DAT\\fichaVerolax.PDF")};
     QTest::newRow("files named in another case")
         << QStringList{mono} << QStringList{QStringLiteral("MONOVEROLAX.PDF")}
-        << QStringList{QStringLiteral("MONOVEROLAX.PDF")};
+        << QStringList{QStringLiteral("MONOVEROLAX.PDF")} << QStringList{};
 }
 
 void TestRequestMails::documentsMail()
@@ -239,6 +245,7 @@ void TestRequestMails::documentsMail()
     QFETCH(QStringList, pending);
     QFETCH(QStringList, files);
     QFETCH(QStringList, attachments);
+    QFETCH(QStringList, missing);
 
     QTemporaryDir program;
     for (const QString& name : files)
@@ -251,10 +258,13 @@ void TestRequestMails::documentsMail()
     const std::optional<TComposedMail> mail =
         TRequestMails::BuildDocumentsMail(r, config, programFolder);
     QVERIFY(mail);
+    QCOMPARE(TRequestMails::MissingDocuments(r, programFolder), missing);
     QList<qint64> ids;
     QStringList body{QString(), QStringLiteral("Adjunto información adicional sobre Verolax: "),
                      QString()};
     for (int i = 0; i < pending.size(); ++i) {
+        if (!missing.isEmpty() && TRequestMails::DocumentFile(pending[i], QString()) == missing[0])
+            continue;
         ids.append(i + 2);
         body << QStringLiteral("- ") + pending[i] << QString();
     }
@@ -287,7 +297,9 @@ void TestRequestMails::documentsMailSenderDefaults()
     const TPhysicianRequest r = physician({QStringLiteral("**MonoGrafía de Verolax**")});
     // Without the representative's name the sender's name is the default address.
     const TMailConfig bare = configOf("[MAIL]\nHOST=h\n", m_dir.path());
-    std::optional<TComposedMail> mail = TRequestMails::BuildDocumentsMail(r, bare, m_dir.path());
+    writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF");
+    std::optional<TComposedMail> mail =
+        TRequestMails::BuildDocumentsMail(r, bare, m_dir.path() + u'/');
     QVERIFY(mail);
     QCOMPARE(mail->message.sender.name, TMailConfig::DefaultAddress);
     QCOMPARE(mail->message.sender.address, TMailConfig::DefaultAddress);
@@ -298,7 +310,7 @@ void TestRequestMails::documentsMailSenderDefaults()
     // Given but empty, it stays empty.
     const TMailConfig empty =
         configOf("[MAIL]\nHOST=h\n[GENERAL]\nDelegadoNombre=\n", m_dir.path());
-    mail = TRequestMails::BuildDocumentsMail(r, empty, m_dir.path());
+    mail = TRequestMails::BuildDocumentsMail(r, empty, m_dir.path() + u'/');
     QVERIFY(mail);
     QVERIFY(mail->message.sender.name.isEmpty());
 }

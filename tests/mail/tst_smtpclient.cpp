@@ -333,8 +333,9 @@ void TestSmtpClient::failures_data()
         << ""
         << "s3creto"
         << R"({"reject_rcpt": ["copia@laboratorio.example"]})" << false
-        << "no aceptó el mensaje\\. 550 5\\.1\\.1 <copia@laboratorio\\.example>: Recipient address "
-           "rejected";
+        << "rechazó la dirección de un destinatario\\. 550 5\\.1\\.1 "
+           "<copia@laboratorio\\.example>: "
+           "Recipient address rejected";
     QTest::newRow("dropped after data")
         << ""
         << "s3creto"
@@ -376,6 +377,7 @@ void TestSmtpClient::failures()
         message = e.message();
     }
     QVERIFY2(QRegularExpression(expected).match(message).hasMatch(), qPrintable(message));
+    QCOMPARE(client.recipientRefused(), QTest::currentDataTag() == QByteArray("recipient refused"));
     QVERIFY(m_server.messages().isEmpty());
 }
 
@@ -437,9 +439,13 @@ void TestSmtpClient::tls()
         QVERIFY(sent);
     } catch (const CorvanaError& e) {
         QVERIFY2(!sent, qPrintable(e.message()));
-        QVERIFY2(
-            e.message().startsWith(QStringLiteral("No se pudo establecer una conexión segura")),
-            qPrintable(e.message()));
+        // An unknown certificate says what to do about it.
+        QVERIFY2(trusted ? e.message().startsWith(
+                               QStringLiteral("No se pudo establecer una conexión segura"))
+                         : e.message().startsWith(QStringLiteral(
+                               "No se pudo comprobar el certificado del servidor de correo")) &&
+                               e.message().contains(QStringLiteral("TLS=no")),
+                 qPrintable(e.message()));
     }
     const QList<QJsonObject> messages = target.messages();
     QCOMPARE(messages.size(), sent ? 1 : 0);

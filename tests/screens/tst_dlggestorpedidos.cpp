@@ -6,7 +6,11 @@
 #include "data/DmDatos.h"
 #include "data/Signature.h"
 #include "data/SqlDataSet.h"
+#include "engine/LumoraEngine.h"
 #include "screens/DlgGestorPedidos.h"
+#include "screens/FormContainer.h"
+#include "screens/FormMenu.h"
+#include "screens/FormRegistro.h"
 
 #include "support/smtp_fixture.h"
 
@@ -18,6 +22,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -78,10 +83,11 @@ private slots:
     void noPhysiciansConfirmsAtOnce();
     void serverFailure_data();
     void serverFailure();
+    void refusedAddressAndMissingFileStayPending();
     void panelShowsProgressAndDialogStaysOpen();
     void gridsFollowTheCurrentPhysician();
     void reopensThePhysiciansWhenCreated();
-    void confirmsWithTheMainWindowsMessageDialog();
+    void screenChangeWaitsForTheWalk();
 
 private:
     void writeConf(const QByteArray& mail);
@@ -303,10 +309,6 @@ void TestDlgGestorPedidos::serverFailure_data()
     QTest::addColumn<QByteArray>("mail");
     QTest::addColumn<bool>("firstMarked");
     QTest::addColumn<QString>("error");
-    QTest::newRow("recipient of the second refused")
-        << QJsonObject{{QStringLiteral("reject_rcpt"),
-                        QJsonArray{QStringLiteral("bruno@medicos.example")}}}
-        << QByteArray("HOST=127.0.0.1\r\n") << true << QStringLiteral("550");
     QTest::newRow("login refused") << QJsonObject{{QStringLiteral("reject_login"), true}}
                                    << QByteArray("HOST=127.0.0.1\r\n") << false << QString();
     QTest::newRow("no host") << QJsonObject{} << QByteArray() << false << QString();
@@ -341,6 +343,41 @@ void TestDlgGestorPedidos::serverFailure()
     // The walk stopped at the failure.
     QVERIFY(!storedOrders(QStringLiteral("carla@medicos.example"))[0].enviado);
     QCOMPARE(m_server.messages().size(), firstMarked ? 1 : 0);
+}
+
+void TestDlgGestorPedidos::refusedAddressAndMissingFileStayPending()
+{
+    // The data sheet's file is missing; the server refuses Bruno's address.
+    m_server.setControl(QJsonObject{
+        {QStringLiteral("reject_rcpt"), QJsonArray{QStringLiteral("bruno@medicos.example")}}});
+    addPhysician(QStringLiteral("Ana"), QStringLiteral("Abad"));
+    addOrder(Reference1);
+    addOrder(QStringLiteral("**Ficha técnica de Verolax**"));
+    addPhysician(QStringLiteral("Bruno"), QStringLiteral("Benítez"));
+    addOrder(Monograph);
+    addPhysician(QStringLiteral("Carla"), QStringLiteral("Castro"));
+    addOrder(Reference2);
+
+    MessageDialog mensaje;
+    TdlgGestorPedidos dialog(mensaje, nullptr);
+    const QString shown = process(dialog);
+    const QStringList lines = shown.split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("Envíos pendientes enviados, salvo lo siguiente, que queda "
+                                      "pendiente:"));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("- Bruno Benítez Gil: El servidor de correo "
+                                                "127.0.0.1 rechazó la dirección")),
+             qPrintable(lines[1]));
+    QCOMPARE(lines[2], QStringLiteral("- Falta el archivo DAT\\fichaVerolax.PDF"));
+    QVERIFY(m_errors.isEmpty());
+
+    // Ana's reference and Carla's went; the data sheet and Bruno's monograph wait.
+    const QList<StoredOrder> ana = storedOrders(QStringLiteral("ana@medicos.example"));
+    QVERIFY(ana[0].enviado);
+    QVERIFY(!ana[1].enviado);
+    QVERIFY(!storedOrders(QStringLiteral("bruno@medicos.example"))[0].enviado);
+    QVERIFY(storedOrders(QStringLiteral("carla@medicos.example"))[0].enviado);
+    QCOMPARE(m_server.messages().size(), 2);
 }
 
 void TestDlgGestorPedidos::panelShowsProgressAndDialogStaysOpen()
@@ -449,7 +486,7 @@ void TestDlgGestorPedidos::reopensThePhysiciansWhenCreated()
     QCOMPARE(dialog.suiDBGrid1()->model()->index(0, 2).data().toString(), QStringLiteral("Ana"));
 }
 
-void TestDlgGestorPedidos::confirmsWithTheMainWindowsMessageDialog()
+void TestDlgGestorPedidos::screenChangeWaitsForTheWalk()
 {
     QFile settings(m_program->filePath(QStringLiteral("DAT/SETTINGS.XML")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
@@ -473,13 +510,28 @@ void TestDlgGestorPedidos::confirmsWithTheMainWindowsMessageDialog()
     });
     T_principal principal(m_program->path());
     QVERIFY(principal.started());
-    auto* owner = new QWidget(&principal);
+    principal.ShowScreen(QStringLiteral("MENU"));
+    QTRY_VERIFY(qobject_cast<TformMenu*>(principal.contenedor()->currentForm()));
+    QWidget* menu = principal.contenedor()->currentForm();
+    addPhysician(QStringLiteral("Ana"), QStringLiteral("Abad"));
+    addOrder(Reference1);
+    m_server.setControl(QJsonObject{{QStringLiteral("delay"), 1}});
 
-    TdlgGestorPedidos dialog(*principal.dlgMensaje(), owner);
-    QCOMPARE(process(dialog), QStringLiteral("Envíos pendientes enviados"));
-    QCOMPARE(principal.dlgMensaje()->text(), QStringLiteral("Envíos pendientes enviados"));
+    // The menu's dialog, as the menu opens it; a screen change falls due
+    // while its walk runs and waits until the dialog is gone.
+    QPointer<TdlgGestorPedidos> dialog = new TdlgGestorPedidos(*principal.dlgMensaje(), menu);
+    dialog->show();
+    Engine->GoTo(QStringLiteral("REGISTRO"), 50);
+    QCOMPARE(process(*dialog), QStringLiteral("Envíos pendientes enviados"));
     QCOMPARE(principal.dlgMensaje()->buttonCount(), 1);
     QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
+    QVERIFY(dialog);
+    QCOMPARE(principal.contenedor()->currentForm(), menu);
+    QVERIFY(storedOrders(QStringLiteral("ana@medicos.example"))[0].enviado);
+
+    dialog->hide();
+    QTRY_VERIFY(qobject_cast<TformRegistro*>(principal.contenedor()->currentForm()));
+    QVERIFY(!dialog);
 }
 
 QTEST_MAIN(TestDlgGestorPedidos)

@@ -72,13 +72,16 @@ private slots:
     void nothingToPlay_data();
     void nothingToPlay();
     void colourThatIsNotANumber();
+    void newScreenDuringATransition();
+    void transitionThatCannotBeBuilt();
     void skipOnAMovie_data();
     void skipOnAMovie();
     void movieMovesOnByItself();
     void soundBesideTheMovie();
 
 private:
-    void writeSettings(const QString& media, const QString& colour = QStringLiteral("$0000FF"));
+    void writeSettings(const QString& media, const QString& colour = QStringLiteral("$0000FF"),
+                       const QString& menuTime = QStringLiteral("0"));
     void copyInto(const QString& source, const QString& target);
     // Starts the program on the folder and waits until the intro has started.
     TformEntrada* start();
@@ -125,11 +128,16 @@ void TestFormEntrada::copyInto(const QString& source, const QString& target)
     QVERIFY(QFile::copy(source, m_dir->filePath(target)));
 }
 
-void TestFormEntrada::writeSettings(const QString& media, const QString& colour)
+void TestFormEntrada::writeSettings(const QString& media, const QString& colour,
+                                    const QString& menuTime)
 {
     QFile file(m_dir->filePath(QStringLiteral("DAT/SETTINGS.XML")));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QString::fromLatin1(kSettings).arg(colour, media).toUtf8());
+    QString settings = QString::fromLatin1(kSettings).arg(colour, media);
+    settings.replace(
+        QStringLiteral("$00FF00\" transicion=\"ALFA\" TransicionTiempo=\"0\""),
+        QStringLiteral("$00FF00\" transicion=\"ALFA\" TransicionTiempo=\"%1\"").arg(menuTime));
+    file.write(settings.toUtf8());
 }
 
 TformEntrada* TestFormEntrada::intro() const
@@ -289,6 +297,34 @@ void TestFormEntrada::colourThatIsNotANumber()
     QVERIFY(!form->media()->isOpen());
     QVERIFY(form->media()->fileName().isEmpty());
     QVERIFY(!form->tiempo().isActive());
+}
+
+void TestFormEntrada::newScreenDuringATransition()
+{
+    // The menu comes in slowly; the intro is asked for again meanwhile, as
+    // "_ANTERIOR" or a movie's command would.
+    writeSettings(QString::fromLatin1(kVideo), QStringLiteral("$0000FF"), QStringLiteral("60000"));
+    QVERIFY(start());
+    m_window->ShowScreen(QStringLiteral("MENU"));
+    QVERIFY(m_window->contenedor()->isTransitionRunning());
+    m_window->ShowScreen(QStringLiteral("ENTRADA"));
+    QTRY_VERIFY(intro() && !m_window->contenedor()->isTransitionRunning());
+    // Prepared, then started: its video plays under the skip button.
+    QTRY_VERIFY(intro()->media()->isOpen());
+    QVERIFY(intro()->BTNsALTAR()->isVisible());
+    QVERIFY(intro()->tiempo().isActive());
+    QVERIFY(intro()->pnlVideo()->isVisible());
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+}
+
+void TestFormEntrada::transitionThatCannotBeBuilt()
+{
+    writeSettings(QString::fromLatin1(kVideo), QStringLiteral("$0000FF"), QStringLiteral("2s"));
+    QVERIFY(start());
+    m_window->ShowScreen(QStringLiteral("MENU"));
+    QTRY_VERIFY(qobject_cast<TformMenu*>(m_window->contenedor()->currentForm()));
+    QVERIFY(m_window->contenedor()->currentForm()->isVisible());
+    QCOMPARE(m_errors, QStringList{QStringLiteral("'2s' no es un valor entero válido")});
 }
 
 void TestFormEntrada::skipOnAMovie_data()

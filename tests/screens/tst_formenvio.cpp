@@ -427,6 +427,12 @@ void TestFormEnvio::sending()
         QCOMPARE(m_messages[0].buttons, 1);
         QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
     }
+    // A stored request ends the visit; a failed one keeps the physician and
+    // his choice for another try.
+    const bool ended = message == kStored;
+    QCOMPARE(PhysicianRegistered, registered && !ended);
+    QCOMPARE(CurrentPhysician.email.isEmpty(), ended);
+    QCOMPARE(CurrentRequest->pedido().isEmpty(), ended);
     const int id = userId(storedEmail);
     QList<QPair<int, QString>> expected;
     for (const QString& text : std::as_const(stored))

@@ -105,6 +105,7 @@ private slots:
     void pickAndStore_data();
     void pickAndStore();
     void cancelledPickAfterPick();
+    void pickWithoutJpegInSignature_data();
     void pickWithoutJpegInSignature();
     void missingChoiceList_data();
     void missingChoiceList();
@@ -707,14 +708,26 @@ void TestFormRegistro::cancelledPickAfterPick()
     QCOMPARE(rows[0].especialidad, QStringLiteral("Urología"));
 }
 
+void TestFormRegistro::pickWithoutJpegInSignature_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("bytes without a picture")
+        << "X'00112233'" << QStringList{QStringLiteral("JPEG error #53")};
+    // Empty but not null: no signature was stored.
+    QTest::newRow("empty") << "X''" << QStringList{};
+}
+
 void TestFormRegistro::pickWithoutJpegInSignature()
 {
+    QFETCH(QString, stored);
+    QFETCH(QStringList, errors);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
         db.setDatabaseName(m_dir->filePath(QStringLiteral("KMX/ORDERS.DB")));
         QVERIFY(db.open());
         QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("UPDATE Usuarios SET Firma = X'00112233'")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE Usuarios SET Firma = ") + stored));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("damage"));
     dmDatos->OpenDatabase();
@@ -723,7 +736,7 @@ void TestFormRegistro::pickWithoutJpegInSignature()
         dialog->lista()->selectRow(1);
         dialog->btnElegir()->click();
     });
-    QCOMPARE(m_errors, QStringList{QStringLiteral("JPEG error #53")});
+    QCOMPARE(m_errors, errors);
     // The fields already copied stay; the area is unchanged.
     QCOMPARE(m_form->edtNombre()->text(), QStringLiteral("Marta"));
     QCOMPARE(m_form->cmbProvincia()->currentText(), QStringLiteral("Ávila"));

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QString>
+
+// Physicians' e-mail addresses stay out of the log unless debug logging is
+// on for the category: server replies and error texts can carry them.
+class PersonalData final
+{
+public:
+    static QString forLog(const QString& text, const QLoggingCategory& category);
+};
