@@ -3,7 +3,6 @@
 #include "data/SqlDataSet.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 DataSetModel::DataSetModel(SqlDataSet* dataSet, QObject* parent)
     : QAbstractTableModel(parent)
@@ -67,7 +66,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case FieldType::Boolean:
         return value.toBool() ? QStringLiteral("Sí") : QStringLiteral("No");
     case FieldType::DateTime:
-        return QLocale().toString(value.toDateTime(), QLocale::ShortFormat);
+        // The Spanish short date, which fits a narrow column.
+        return value.toDateTime().toString(QStringLiteral("dd/MM/yy"));
     default:
         return value;
     }

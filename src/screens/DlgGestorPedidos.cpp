@@ -90,21 +90,6 @@ public:
     }
 };
 
-// The sending date as a Spanish short date, which fits the narrow column.
-class DateDelegate final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        const QDateTime when = value.toDateTime();
-        if (!when.isValid())
-            return QStyledItemDelegate::displayText(value, locale);
-        return when.toString(QStringLiteral("dd/MM/yy"));
-    }
-};
-
 struct Column
 {
     const char* field;
@@ -176,7 +161,6 @@ TdlgGestorPedidos::TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner)
     m_suiDBGrid2 = makeGrid(this, m_pedidosModel, {{"Fecha", 70}, {"Enviado", 46}, {"Pedido", 320}},
                             QRect(8, 280, 473, 145));
     m_suiDBGrid2->setObjectName(QStringLiteral("suiDBGrid2"));
-    m_suiDBGrid2->setItemDelegateForColumn(0, new DateDelegate(m_suiDBGrid2));
     m_suiDBGrid2->setItemDelegateForColumn(1, new YesNoDelegate(m_suiDBGrid2));
 
     m_imgFIrma = new QLabel(this);

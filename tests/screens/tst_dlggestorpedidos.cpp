@@ -443,6 +443,11 @@ void TestDlgGestorPedidos::gridsFollowTheCurrentPhysician()
     // 300 x 100 scaled to fit 385 x 144, kept in proportion.
     QCOMPARE(dialog.imgFIrma()->pixmap().size(), QSize(385, 128));
 
+    // Fecha reads as a Spanish short date that fits its column.
+    const QString fecha = grid2->model()->index(0, 0).data().toString();
+    QCOMPARE(fecha, QStringLiteral("06/05/24"));
+    QVERIFY(grid2->fontMetrics().horizontalAdvance(fecha) + 8 <= grid2->columnWidth(0));
+
     // Enviado reads "Sí" or "No", also when it was never set.
     auto* yesNo = qobject_cast<QStyledItemDelegate*>(grid2->itemDelegateForColumn(1));
     QVERIFY(yesNo);
