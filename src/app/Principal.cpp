@@ -19,6 +19,7 @@
 #include "screens/FormMenu.h"
 #include "screens/FormRegistro.h"
 #include "screens/FormTransitions.h"
+#include "system/MemoryTuning.h"
 #include "transitions/Transition.h"
 
 #include <QApplication>
@@ -103,6 +104,8 @@ void T_principal::FormCreate(const QString& programFolder)
     connect(_contenedor, &FormContainer::formShown, this, [this] {
         if (isVisible() && !QApplication::activeWindow() && !QApplication::activeModalWidget())
             activateWindow();
+        // The screen before is gone: its memory goes back to the system.
+        MemoryTuning::trim();
     });
 
     QPalette hints = QToolTip::palette();

@@ -4,7 +4,9 @@
 #include "core/XmlReader.h"
 #include "engine/OrvelCliente.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -122,6 +124,8 @@ private:
     std::optional<int> requiredNumber(const XmlAttributes& params, const QString& path,
                                       const QString& name);
     DisplaySettings& display();
+    // The decoded background of a file, shared by every panel that shows it.
+    QPixmap backgroundPicture(const QString& fileName);
 
     XmlReader m_xml;
     QString m_xmlSettings;
@@ -134,4 +138,5 @@ private:
     std::array<QPointer<Transition>, 8> m_lastTransitions;
     DisplaySettings* m_display = nullptr;
     std::unique_ptr<DisplaySettings> m_systemDisplay;
+    QHash<QString, QPixmap> m_backgrounds;
 };

@@ -13,7 +13,9 @@
 #include "transitions/RadialTransition.h"
 #include "transitions/RollTransition.h"
 
+#include <QImage>
 #include <QImageReader>
+#include <QPixmap>
 
 namespace {
 
@@ -21,6 +23,25 @@ const QString kDuration = QStringLiteral("TransicionTiempo");
 const QString kSmoothing = QStringLiteral("TransicionSuavidad");
 
 } // namespace
+
+QPixmap TLumoraEngine::backgroundPicture(const QString& fileName)
+{
+    // The main window and each screen name the same pictures: one decoded
+    // copy serves them all. A picture no panel shows any more is let go.
+    for (auto it = m_backgrounds.begin(); it != m_backgrounds.end();) {
+        if (it.key() != fileName && it->isDetached())
+            it = m_backgrounds.erase(it);
+        else
+            ++it;
+    }
+    auto found = m_backgrounds.constFind(fileName);
+    if (found != m_backgrounds.cend())
+        return *found;
+    const QPixmap picture = QPixmap::fromImage(QImage(fileName));
+    if (!picture.isNull())
+        m_backgrounds.insert(fileName, picture);
+    return picture;
+}
 
 void TLumoraEngine::LoadBackground(EffectsPanel* options, const QString& path)
 {
@@ -31,7 +52,7 @@ void TLumoraEngine::LoadBackground(EffectsPanel* options, const QString& path)
     if (!bitmap.isEmpty()) {
         const QString file = ElementFileFolder(path) + bitmap;
         if (PathResolver::fileExists(file)) {
-            const QImage picture(PathResolver::resolve(file));
+            const QPixmap picture = backgroundPicture(PathResolver::resolve(file));
             if (!picture.isNull())
                 options->setPicture(picture);
             else

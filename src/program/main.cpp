@@ -5,10 +5,12 @@
 #include "core/Globals.h"
 #include "data/DmDatos.h"
 #include "movie/WebEngine.h"
+#include "system/MemoryTuning.h"
 #include "system/SingleInstance.h"
 
 int main(int argc, char* argv[])
 {
+    MemoryTuning::setUp();
     WebEngine::prepareProcess();
     CorvanaApplication app(argc, argv);
     CorvanaApplication::setApplicationName(QStringLiteral("Corvana"));

@@ -30,6 +30,7 @@ private slots:
     void notANumber();
     void backgrounds_data();
     void backgrounds();
+    void backgroundsShareOneDecodedPicture();
 
 private:
     QTemporaryDir m_dir;
@@ -211,6 +212,17 @@ void TestEngineTransitions::backgrounds()
     m_engine.LoadBackground(&panel, QStringLiteral("pantalla/") + element);
     QCOMPARE(panel.picture().size(), pictureLoaded ? QSize(16, 16) : QSize(4, 4));
     QCOMPARE(int(panel.pictureMode()), mode);
+}
+
+void TestEngineTransitions::backgroundsShareOneDecodedPicture()
+{
+    // The main window and a screen naming one file, in any letter case.
+    EffectsPanel window;
+    EffectsPanel screen;
+    m_engine.LoadBackground(&window, QStringLiteral("pantalla/mosaico"));
+    m_engine.LoadBackground(&screen, QStringLiteral("pantalla/centrado"));
+    QVERIFY(!window.picture().isNull());
+    QCOMPARE(screen.picture().cacheKey(), window.picture().cacheKey());
 }
 
 QTEST_MAIN(TestEngineTransitions)
