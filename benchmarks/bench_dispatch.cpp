@@ -57,7 +57,10 @@ public:
     }
 
     int PhysicianCount() override { return static_cast<int>(m_physicians.size()); }
-    TPhysicianRequest SelectPhysician(int index) override { return m_physicians.at(index); }
+    std::optional<TPhysicianRequest> SelectPhysician(int index) override
+    {
+        return m_physicians.at(index);
+    }
     void MarkSent(const QList<qint64>& orderIds, const QDateTime& when) override
     {
         for (qint64 id : orderIds) {

@@ -74,6 +74,7 @@ bool Database::isOpen() const
 
 void Database::close()
 {
+    m_writeDepth = 0;
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -285,14 +286,60 @@ void Database::write(const std::function<void()>& work)
 {
     if (!isOpen())
         throw CorvanaError(QStringLiteral("La base de datos no está abierta."));
+    if (m_writeDepth > 0) {
+        work();
+        return;
+    }
     begin();
+    m_writeDepth = 1;
     try {
         work();
+        m_writeDepth = 0;
         commit();
     } catch (...) {
+        m_writeDepth = 0;
         rollback();
         throw;
     }
+}
+
+namespace {
+
+// The advisory locks of the dispatch, apart from any other use of the server's.
+constexpr int kClaimSpace = 0x436f7276;
+
+} // namespace
+
+bool Database::claim(qint64 key)
+{
+    if (!isOpen())
+        throw CorvanaError(QStringLiteral("La base de datos no está abierta."));
+    if (m_engine == DatabaseEngine::SQLite) {
+        if (m_writeDepth == 0)
+            begin();
+        ++m_writeDepth;
+        return true;
+    }
+    QSqlQuery query = prepare(QStringLiteral("SELECT pg_try_advisory_lock(?, ?)"));
+    query.addBindValue(kClaimSpace);
+    query.addBindValue(static_cast<int>(key));
+    exec(query);
+    return query.next() && query.value(0).toBool();
+}
+
+void Database::release(qint64 key)
+{
+    if (!isOpen())
+        return;
+    if (m_engine == DatabaseEngine::SQLite) {
+        if (m_writeDepth > 0 && --m_writeDepth == 0)
+            commit();
+        return;
+    }
+    QSqlQuery query = prepare(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"));
+    query.addBindValue(kClaimSpace);
+    query.addBindValue(static_cast<int>(key));
+    exec(query);
 }
 
 QString Database::describe(const QSqlError& error) const

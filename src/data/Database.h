@@ -45,8 +45,17 @@ public:
     void exec(QSqlQuery& query) const;
     // Runs work inside one write transaction (immediate on SQLite, so the
     // write lock is taken at the start) and commits it; on any failure rolls
-    // back and rethrows, so nothing is half-written.
+    // back and rethrows, so nothing is half-written. Inside another write, or
+    // while a claim holds SQLite's write lock, the work joins that one.
     void write(const std::function<void()>& work);
+
+    // Claims a key (a physician) against every other connection until it is
+    // released. PostgreSQL: an advisory lock; false at once when another
+    // connection holds it. SQLite: the database's write lock, held in a
+    // transaction that the writes meanwhile join and that the release
+    // commits; another writer waits the busy timeout, then fails.
+    bool claim(qint64 key);
+    void release(qint64 key);
 
     // The Spanish text shown for a failure of this database.
     QString describe(const QSqlError& error) const;
@@ -67,4 +76,5 @@ private:
     QString m_location;
     DatabaseEngine m_engine = DatabaseEngine::SQLite;
     int m_busyTimeoutMs = 5000;
+    int m_writeDepth = 0;
 };

@@ -48,7 +48,8 @@ TableDef ordersTable()
              {QStringLiteral("Pedido"), FieldType::Text},
              {QStringLiteral("Enviado"), FieldType::Boolean},
              {QStringLiteral("Fecha"), FieldType::DateTime}},
-            {QStringLiteral("IdOrder")}};
+            {QStringLiteral("IdOrder")},
+            {}};
 }
 
 qsizetype findKey(const QStringList& lines, const QString& key)

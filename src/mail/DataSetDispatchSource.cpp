@@ -1,29 +1,58 @@
 #include "mail/DataSetDispatchSource.h"
 
 #include "core/CorvanaError.h"
+#include "core/Logging.h"
+#include "data/Database.h"
 #include "data/SqlDataSet.h"
 
 namespace {
 
 const QString kIdUsuario = QStringLiteral("IdUsuario");
-const QString kIdOrder = QStringLiteral("IdOrder");
+
+// A yes/no column as stored by any version: a boolean, a number or a text.
+bool isYes(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return value.toString() == QLatin1String("1") ||
+               value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return value.toBool();
+}
 
 } // namespace
 
-TDataSetDispatchSource::TDataSetDispatchSource(SqlDataSet& usuarios, SqlDataSet& pedidos)
-    : m_usuarios(usuarios)
+TDataSetDispatchSource::TDataSetDispatchSource(Database& database, SqlDataSet& usuarios,
+                                               SqlDataSet& pedidos)
+    : m_database(database)
+    , m_usuarios(usuarios)
     , m_pedidos(pedidos)
 {}
+
+TDataSetDispatchSource::~TDataSetDispatchSource()
+{
+    // A walk that stopped still leaves no claim behind.
+    try {
+        ReleasePhysician();
+    } catch (const CorvanaError& error) {
+        qCWarning(lcMail).noquote()
+            << "The last physician's claim was not ended:" << error.message();
+    }
+}
 
 int TDataSetDispatchSource::PhysicianCount()
 {
     return m_usuarios.recordCount();
 }
 
-TPhysicianRequest TDataSetDispatchSource::SelectPhysician(int index)
+std::optional<TPhysicianRequest> TDataSetDispatchSource::SelectPhysician(int index)
 {
+    ReleasePhysician();
     m_usuarios.setRecNo(index + 1);
-    m_selectedId = m_usuarios.value(kIdUsuario);
+    const QVariant id = m_usuarios.value(kIdUsuario);
+    if (!m_database.claim(id.toLongLong())) {
+        qCInfo(lcMail) << "Physician" << index + 1 << "is being sent by another dispatcher";
+        return std::nullopt;
+    }
+    m_claimedId = id;
 
     TPhysicianRequest request;
     request.nombre = m_usuarios.value(QStringLiteral("Nombre")).toString();
@@ -32,43 +61,50 @@ TPhysicianRequest TDataSetDispatchSource::SelectPhysician(int index)
     request.email = m_usuarios.value(QStringLiteral("Email")).toString();
     request.especialidad = m_usuarios.value(QStringLiteral("especialidad")).toString();
 
-    m_pedidos.first();
-    while (!m_pedidos.eof()) {
+    // Read now, under the claim: another dispatcher may have sent some since
+    // the list was read.
+    QSqlQuery orders = m_database.prepare(QStringLiteral(
+        "SELECT IdOrder, Pedido, Enviado FROM Orders WHERE idUsuario = ? ORDER BY IdOrder"));
+    orders.addBindValue(id);
+    m_database.exec(orders);
+    while (orders.next()) {
         TPendingOrder order;
-        order.id = m_pedidos.value(kIdOrder).toLongLong();
-        order.pedido = m_pedidos.value(QStringLiteral("Pedido")).toString();
+        order.id = orders.value(0).toLongLong();
+        order.pedido = orders.value(1).toString();
         // A null Enviado is pending like a false one.
-        order.enviado = m_pedidos.value(QStringLiteral("Enviado")).toBool();
+        order.enviado = isYes(orders.value(2));
         request.orders.append(order);
-        m_pedidos.next();
     }
     return request;
 }
 
-void TDataSetDispatchSource::returnToSelected()
-{
-    if (m_selectedId.isNull())
-        throw CorvanaError(QStringLiteral("No hay ningún médico seleccionado."));
-    if (m_usuarios.value(kIdUsuario) != m_selectedId &&
-        !m_usuarios.locate(kIdUsuario, m_selectedId))
-        throw CorvanaError(
-            QStringLiteral("No se encuentra el médico %1.").arg(m_selectedId.toString()));
-}
-
 void TDataSetDispatchSource::MarkSent(const QList<qint64>& orderIds, const QDateTime& when)
 {
-    returnToSelected();
-    for (const qint64 id : orderIds) {
-        if (!m_pedidos.locate(kIdOrder, id))
-            throw CorvanaError(QStringLiteral("No se encuentra el pedido %1.").arg(id));
-        m_pedidos.edit();
-        try {
-            m_pedidos.setValue(QStringLiteral("Enviado"), true);
-            m_pedidos.setValue(QStringLiteral("Fecha"), when);
-            m_pedidos.post();
-        } catch (...) {
-            m_pedidos.cancel();
-            throw;
+    if (m_claimedId.isNull())
+        throw CorvanaError(QStringLiteral("No hay ningún médico seleccionado."));
+    m_database.write([&] {
+        for (const qint64 id : orderIds) {
+            QSqlQuery mark = m_database.prepare(
+                QStringLiteral("UPDATE Orders SET Enviado = ?, Fecha = ? WHERE IdOrder = ? AND "
+                               "idUsuario = ? AND (Enviado IS NULL OR Enviado = ?)"));
+            mark.addBindValue(true);
+            mark.addBindValue(when);
+            mark.addBindValue(id);
+            mark.addBindValue(m_claimedId);
+            mark.addBindValue(false);
+            m_database.exec(mark);
         }
-    }
+    });
+    // The grid of orders shows the marks when it shows this physician.
+    if (m_usuarios.value(kIdUsuario) == m_claimedId)
+        m_pedidos.open();
+}
+
+void TDataSetDispatchSource::ReleasePhysician()
+{
+    if (m_claimedId.isNull())
+        return;
+    const qint64 id = m_claimedId.toLongLong();
+    m_claimedId = QVariant();
+    m_database.release(id);
 }

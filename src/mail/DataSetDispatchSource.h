@@ -4,26 +4,31 @@
 
 #include <QVariant>
 
+class Database;
 class SqlDataSet;
 
 // The request dispatcher's view of the database module: the physicians of
-// the users data set in their order and the orders of the detail data set.
-// Selecting a physician moves both data sets, so grids on them follow.
+// the users data set in their order, each claimed while he is sent (so that
+// any number of dispatchers, on any number of computers, mail each order
+// once) with his orders read afresh from the table. Selecting a physician
+// moves the data sets, so grids on them follow.
 class TDataSetDispatchSource final : public TDispatchSource
 {
 public:
-    TDataSetDispatchSource(SqlDataSet& usuarios, SqlDataSet& pedidos);
+    TDataSetDispatchSource(Database& database, SqlDataSet& usuarios, SqlDataSet& pedidos);
+    ~TDataSetDispatchSource() override;
 
     int PhysicianCount() override;
-    TPhysicianRequest SelectPhysician(int index) override;
-    // Marks orders of the physician last selected, even if the users data set
-    // was moved meanwhile. Throws CorvanaError.
+    std::optional<TPhysicianRequest> SelectPhysician(int index) override;
+    // Marks orders of the physician claimed last, even if the users data set
+    // was moved meanwhile; an order already sent is left as it is. Throws
+    // CorvanaError.
     void MarkSent(const QList<qint64>& orderIds, const QDateTime& when) override;
+    void ReleasePhysician() override;
 
 private:
-    void returnToSelected();
-
+    Database& m_database;
     SqlDataSet& m_usuarios;
     SqlDataSet& m_pedidos;
-    QVariant m_selectedId; // IdUsuario of the physician last selected
+    QVariant m_claimedId; // IdUsuario of the physician claimed
 };

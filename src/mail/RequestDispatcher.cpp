@@ -73,22 +73,42 @@ void TRequestDispatcher::run()
 
 void TRequestDispatcher::next()
 {
-    if (m_index >= m_total) {
-        stop(QString(), false);
-        return;
-    }
-    emit progress(m_index + 1, m_total);
     try {
-        const TPhysicianRequest request = m_source.SelectPhysician(m_index);
+        // A physician another dispatcher holds is left to it.
+        std::optional<TPhysicianRequest> request;
+        for (; m_index < m_total; ++m_index) {
+            emit progress(m_index + 1, m_total);
+            request = m_source.SelectPhysician(m_index);
+            if (request)
+                break;
+        }
+        if (!request) {
+            stop(QString(), false);
+            return;
+        }
         TMailConfig config = TMailConfig::read(m_confIniFileName);
         config.smtp.responseTimeoutMs = m_responseTimeoutMs;
         config.smtp.caFile = m_caFile;
-        sendInWorker(request, config);
+        sendInWorker(*request, config);
     } catch (const CorvanaError& error) {
+        release();
         stop(error.message(), true);
     } catch (const std::exception& error) {
+        release();
         stop(QString::fromLocal8Bit(error.what()), true);
     }
+}
+
+QString TRequestDispatcher::release()
+{
+    try {
+        m_source.ReleasePhysician();
+    } catch (const CorvanaError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+    return QString();
 }
 
 void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TMailConfig& config)
@@ -114,6 +134,10 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
             QMetaObject::invokeMethod(
                 this,
                 [this, sent, error, outcome, name = request.fullName()] {
+                    // The marks are kept (committed) whatever happened.
+                    const QString releaseError = release();
+                    if (m_markError.isEmpty())
+                        m_markError = releaseError;
                     // A mail sent but not marked stops the walk too.
                     if (!m_markError.isEmpty() || !sent) {
                         stop(m_markError.isEmpty() ? error : m_markError, true);

@@ -53,6 +53,8 @@ private:
     void next();
     void sendInWorker(const TPhysicianRequest& request, const TMailConfig& config);
     void sent(const QString& name, const TUserSendOutcome& outcome);
+    // Ends the current physician's claim; the failure's text, or empty.
+    QString release();
     void markSent(const QList<qint64>& orderIds);
     void stop(const QString& error, bool hasFailed);
 

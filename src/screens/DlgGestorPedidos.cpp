@@ -255,7 +255,8 @@ void TdlgGestorPedidos::ProcessPendingRequests()
     setBusy(true);
     const auto done = qScopeGuard([this] { setBusy(false); });
 
-    TDataSetDispatchSource source(*dmDatos->dbUsuarios(), *dmDatos->dbPedidos());
+    TDataSetDispatchSource source(dmDatos->DBconexion(), *dmDatos->dbUsuarios(),
+                                  *dmDatos->dbPedidos());
     TRequestDispatcher dispatcher(
         source, PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")),
         ProgramFolder);

@@ -61,7 +61,7 @@ public:
 
     int PhysicianCount() override { return physicians.size(); }
 
-    TPhysicianRequest SelectPhysician(int index) override
+    std::optional<TPhysicianRequest> SelectPhysician(int index) override
     {
         selected.append(index);
         TPhysicianRequest p = physicians.at(index);
