@@ -187,6 +187,18 @@ void Database::openPostgres(const QString& dataSource, const QString& catalog, c
     }
 }
 
+bool Database::hasIndex(const QString& name) const
+{
+    QSqlQuery query = prepare(m_engine == DatabaseEngine::SQLite
+                                  ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = "
+                                                   "'index' AND lower(name) = lower(?)")
+                                  : QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = "
+                                                   "lower(?)"));
+    query.addBindValue(name);
+    exec(query);
+    return query.next();
+}
+
 bool Database::hasTable(const QString& name) const
 {
     const QStringList tables = handle().tables(QSql::Tables);
@@ -196,6 +208,15 @@ bool Database::hasTable(const QString& name) const
     }
     return false;
 }
+
+namespace {
+
+// The server's advisory locks of this program, apart from any other use:
+// the dispatch's claims, and the creation of the tables.
+constexpr int kClaimSpace = 0x436f7276;
+constexpr int kSchemaLock = 0x436f7277;
+
+} // namespace
 
 void Database::createSchema()
 {
@@ -207,26 +228,46 @@ void Database::createSchema()
     const QString dateTime = sqlite ? QStringLiteral("DATETIME") : QStringLiteral("TIMESTAMP");
     const bool needUsers = !hasTable(QStringLiteral("Usuarios"));
     const bool needOrders = !hasTable(QStringLiteral("Orders"));
-    if (!needUsers && !needOrders)
-        return;
-    write([&] {
-        if (needUsers)
-            run(QStringLiteral("CREATE TABLE Usuarios (IdUsuario %1, Nombre TEXT, Apellido1 TEXT, "
-                               "Apellido2 TEXT, Email TEXT, especialidad TEXT, nEspecialidad "
-                               "INTEGER, Provincia TEXT, nProvincia INTEGER, Firma %2)")
+    // Kiosks starting together on an empty server: one creates, the others
+    // wait for it and then find everything there.
+    if (needUsers || needOrders)
+        write([&] {
+            if (!sqlite)
+                run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+            run(QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS Usuarios (IdUsuario %1, Nombre TEXT, "
+                    "Apellido1 TEXT, Apellido2 TEXT, Email TEXT, especialidad TEXT, "
+                    "nEspecialidad INTEGER, Provincia TEXT, nProvincia INTEGER, Firma %2)")
                     .arg(key, blob));
-        if (needOrders) {
-            run(QStringLiteral("CREATE TABLE Orders (IdOrder %1, idUsuario INTEGER, Pedido TEXT, "
-                               "Enviado %2, Fecha %3)")
+            run(QStringLiteral("CREATE TABLE IF NOT EXISTS Orders (IdOrder %1, idUsuario INTEGER, "
+                               "Pedido TEXT, Enviado %2, Fecha %3)")
                     .arg(key, yesNo, dateTime));
-            run(QStringLiteral("CREATE INDEX IX_Orders_idUsuario ON Orders (idUsuario)"));
-        }
-    });
-    qCInfo(lcData).noquote() << "created tables:"
-                             << QStringList{needUsers ? QStringLiteral("Usuarios") : QString(),
-                                            needOrders ? QStringLiteral("Orders") : QString()}
-                                    .join(QLatin1Char(' '))
-                                    .trimmed();
+            run(QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS IX_Orders_idUsuario ON Orders (idUsuario)"));
+        });
+    if (needUsers || needOrders)
+        qCInfo(lcData).noquote() << "created tables:"
+                                 << QStringList{needUsers ? QStringLiteral("Usuarios") : QString(),
+                                                needOrders ? QStringLiteral("Orders") : QString()}
+                                        .join(QLatin1Char(' '))
+                                        .trimmed();
+    // One physician, one row. A database that already holds two rows with one
+    // address works on without the index until they are merged.
+    if (hasIndex(QStringLiteral("UX_Usuarios_Email")))
+        return;
+    try {
+        write([&] {
+            if (!sqlite)
+                run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+            run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS UX_Usuarios_Email ON Usuarios "
+                               "(lower(Email))"));
+        });
+    } catch (const CorvanaError& error) {
+        qCWarning(lcData).noquote()
+            << "Some physicians share one e-mail address; no unique index on it until their "
+               "rows are merged:"
+            << error.message();
+    }
 }
 
 QSqlQuery Database::prepare(const QString& sql) const
@@ -302,13 +343,6 @@ void Database::write(const std::function<void()>& work)
         throw;
     }
 }
-
-namespace {
-
-// The advisory locks of the dispatch, apart from any other use of the server's.
-constexpr int kClaimSpace = 0x436f7276;
-
-} // namespace
 
 bool Database::claim(qint64 key)
 {

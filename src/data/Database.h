@@ -66,6 +66,7 @@ private:
                       const QString& password);
     void createSchema();
     bool hasTable(const QString& name) const;
+    bool hasIndex(const QString& name) const;
     void run(const QString& sql) const;
     void begin();
     void commit();

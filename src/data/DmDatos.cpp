@@ -1,5 +1,6 @@
 #include "data/DmDatos.h"
 
+#include "core/CorvanaError.h"
 #include "core/GlimUtils.h"
 #include "core/Globals.h"
 #include "core/IniFile.h"
@@ -119,7 +120,13 @@ void TdmDatos::ConfigureConnection()
                 lines.append(line);
             else
                 lines[index] = line;
-            ini.writeString(kSection, kDataSource, value);
+            // A read-only CONF.INI (a managed laptop) still gets its database.
+            try {
+                ini.writeString(kSection, kDataSource, value);
+            } catch (const CorvanaError& error) {
+                qCWarning(lcData).noquote()
+                    << "The database file could not be written back:" << error.message();
+            }
             qCInfo(lcData) << "database file set to" << found;
         }
     }
@@ -141,10 +148,13 @@ void TdmDatos::SaveUser(int recNo, const TRegistroKMX& physician)
         // The picked physician is updated even if his e-mail was changed.
         m_users->setRecNo(recNo);
         m_users->edit();
-    } else if (m_users->locate(QStringLiteral("email"), physician.email)) {
-        m_users->edit();
     } else {
-        m_users->append();
+        // The table as it is now: he may have registered on another kiosk.
+        m_users->open();
+        if (m_users->locate(QStringLiteral("email"), physician.email))
+            m_users->edit();
+        else
+            m_users->append();
     }
     try {
         m_users->setValue(QStringLiteral("Nombre"), physician.nombre);

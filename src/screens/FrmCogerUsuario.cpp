@@ -1,6 +1,7 @@
 #include "screens/FrmCogerUsuario.h"
 
 #include "controls/DialogSkin.h"
+#include "controls/ErrorBox.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
 #include "data/DataSetModel.h"
@@ -127,6 +128,8 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
         qCWarning(lcScreens) << "the user picker has no database module";
         return;
     }
+    // Every physician registered so far, on any kiosk.
+    ErrorBox::guard([] { dmDatos->dbUsuarios()->open(); });
     DataSetModel* model = dmDatos->dsUsuarios();
     m_lista->setModel(model);
     // The shared model shows every field: keep the picker's columns, in order.

@@ -27,24 +27,31 @@ QString OrderText(const QString& line)
 
 bool StoreOrders(TdmDatos& data, const QString& email, const QStringList& orders)
 {
+    // The table as it is now: he may have registered on another kiosk.
     SqlDataSet* users = data.dbUsuarios();
+    users->open();
     if (!users->locate(QStringLiteral("email"), email)) {
         qCDebug(lcVisit) << "no physician has the e-mail" << email;
         return false;
     }
     const QVariant id = users->value(QStringLiteral("IdUsuario"));
     SqlDataSet* table = data.dbPedidos();
-    for (const QString& order : orders) {
-        table->append();
-        try {
-            table->setValue(QStringLiteral("IdUsuario"), id);
-            table->setValue(QStringLiteral("Pedido"), order);
-            table->post();
-        } catch (...) {
-            // The row must not be posted later by a move of the data set.
-            table->cancel();
-            throw;
-        }
+    // All the orders or none: a second press after a failure stores no line twice.
+    try {
+        data.DBconexion().write([&] {
+            for (const QString& order : orders) {
+                table->append();
+                table->setValue(QStringLiteral("IdUsuario"), id);
+                table->setValue(QStringLiteral("Pedido"), order);
+                table->post();
+            }
+        });
+    } catch (...) {
+        // The row must not be posted later by a move of the data set, and
+        // rows posted before the failure were undone with it.
+        table->cancel();
+        table->open();
+        throw;
     }
     qCInfo(lcVisit) << "stored" << orders.size() << "orders for user" << id.toInt();
     return true;

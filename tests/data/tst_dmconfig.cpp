@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 // Setting up the connection from DAT/CONF.INI in the program's folder.
 class TestDmConfig final : public QObject
@@ -18,6 +22,7 @@ private slots:
     void configureConnection_data();
     void configureConnection();
     void configuredDatabaseOpens();
+    void readOnlyConfIniStillOpens();
     void refusedProviderLeavesNoDatabase_data();
     void refusedProviderLeavesNoDatabase();
 
@@ -174,6 +179,33 @@ void TestDmConfig::configuredDatabaseOpens()
     physician.email = QStringLiteral("a@x.es");
     dm.SaveUser(0, physician);
     QCOMPARE(dm.dbUsuarios()->recordCount(), 1);
+}
+
+void TestDmConfig::readOnlyConfIniStillOpens()
+{
+    writeFile(QStringLiteral("DAT/CONF.INI"), "[CONEXION]\r\nProvider=SQLite;\r\n");
+    writeFile(QStringLiteral("KMX/ORDERS.DB"));
+    // Nothing can be written in DAT, not even by the administrator.
+    const QString dat = m_dir->filePath(QStringLiteral("DAT"));
+    const bool root = geteuid() == 0;
+    const bool locked =
+        root ? QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dat}) == 0
+             : QFile::setPermissions(dat, QFile::ReadOwner | QFile::ExeOwner);
+    if (!locked)
+        QSKIP("this file system cannot make the folder read-only");
+    const auto unlock = qScopeGuard([&] {
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dat});
+        else
+            QFile::setPermissions(dat, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    const QByteArray before = readIni();
+
+    TdmDatos dm;
+    dm.ConfigureConnection();
+    dm.OpenDatabase();
+    QVERIFY(dm.dbUsuarios()->isOpen());
+    QCOMPARE(readIni(), before);
 }
 
 void TestDmConfig::refusedProviderLeavesNoDatabase_data()

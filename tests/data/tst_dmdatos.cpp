@@ -9,10 +9,12 @@
 
 #include <QDateTime>
 #include <QItemSelectionModel>
+#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 // The database module's data sets and SaveUser, run once on SQLite and once
 // on PostgreSQL.
@@ -26,11 +28,14 @@ private slots:
     void usersSortedWithRecordNumbers();
     void appendedRowsStayAtEndUntilReopened();
     void usersSortedAsASpanishReaderExpects();
+    void physicianFromAnotherKioskIsOneRow();
+    void kiosksStartingTogetherOnAnEmptyDatabase();
     void locateAndFieldLookupIgnoreCase();
     void locateFollowsEditsAndAppends();
     void ordersFollowTheCurrentPhysician();
     void saveUser_data();
     void saveUser();
+    void saveUserWithAnotherPhysiciansEMail();
     void textsStoredUnharmed_data();
     void textsStoredUnharmed();
     void signatureReadForCurrentRow();
@@ -216,6 +221,61 @@ void TestDmDatos::usersSortedAsASpanishReaderExpects()
                                       "Moreno Castro", "Ruiz Bello", "Úbeda Gil", "Zurita Gil"}));
 }
 
+void TestDmDatos::physicianFromAnotherKioskIsOneRow()
+{
+    // Another kiosk, open since before he registered here.
+    TdmDatos other;
+    other.DBconexion().setConnectionString(m_db->connectionString());
+    other.OpenDatabase();
+
+    TRegistroKMX physician;
+    physician.nombre = QStringLiteral("Nuria");
+    physician.email = QStringLiteral("nuria@x.es");
+    m_dm->SaveUser(0, physician);
+    physician.nombre = QStringLiteral("Nuria Inés");
+    physician.email = QStringLiteral("NURIA@x.es");
+    other.SaveUser(0, physician);
+
+    QSqlDatabase db = m_db->direct(QStringLiteral("check"));
+    QSqlQuery rows(db);
+    QVERIFY(
+        rows.exec(QStringLiteral("SELECT Nombre FROM Usuarios WHERE lower(Email) = 'nuria@x.es'")));
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toString(), QStringLiteral("Nuria Inés"));
+    QVERIFY(!rows.next());
+    // The database itself refuses a second row with his address.
+    QSqlQuery twice(db);
+    QVERIFY(!twice.exec(QStringLiteral("INSERT INTO Usuarios (Email) VALUES ('Nuria@X.es')")));
+}
+
+void TestDmDatos::kiosksStartingTogetherOnAnEmptyDatabase()
+{
+    TestDatabase empty;
+    QVERIFY(empty.isValid());
+    QList<QThread*> kiosks;
+    QStringList failures;
+    QMutex lock;
+    for (int i = 0; i < 4; ++i) {
+        kiosks.append(QThread::create([&] {
+            Database database;
+            database.setConnectionString(empty.connectionString());
+            try {
+                database.open();
+            } catch (const CorvanaError& error) {
+                const QMutexLocker locked(&lock);
+                failures.append(error.message());
+            }
+        }));
+    }
+    for (QThread* kiosk : std::as_const(kiosks))
+        kiosk->start();
+    for (QThread* kiosk : std::as_const(kiosks)) {
+        QVERIFY(kiosk->wait(30000));
+        delete kiosk;
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+}
+
 void TestDmDatos::locateAndFieldLookupIgnoreCase()
 {
     SqlDataSet* users = m_dm->dbUsuarios();
@@ -241,21 +301,25 @@ void TestDmDatos::locateFollowsEditsAndAppends()
 {
     SqlDataSet* users = m_dm->dbUsuarios();
     const QString email = QStringLiteral("email");
+    const QString surname = QStringLiteral("Apellido1");
     QVERIFY(users->locate(email, QStringLiteral("marta@X.ES")));
     QCOMPARE(users->recNo(), 3);
+    QVERIFY(users->locate(surname, QStringLiteral("moreno")));
+    QCOMPARE(users->recNo(), 2);
     users->append();
-    users->setValue(QStringLiteral("Apellido1"), QStringLiteral("Zz"));
-    users->setValue(email, QStringLiteral("MARTA@x.es"));
+    users->setValue(surname, QStringLiteral("MORENO"));
+    users->setValue(email, QStringLiteral("otro@x.es"));
     users->post();
     QCOMPARE(users->recNo(), 5);
-    QVERIFY(users->locate(email, QStringLiteral("marta@x.es")));
-    QCOMPARE(users->recNo(), 3); // still the first in the query's order
+    QVERIFY(users->locate(surname, QStringLiteral("Moreno")));
+    QCOMPARE(users->recNo(), 2); // still the first in the query's order
+    QVERIFY(users->locate(email, QStringLiteral("OTRO@x.es")));
+    QCOMPARE(users->recNo(), 5);
 
     TRegistroKMX physician;
     physician.email = QStringLiteral("cambiada@x.es");
     m_dm->SaveUser(3, physician);
-    QVERIFY(users->locate(email, QStringLiteral("MARTA@X.ES")));
-    QCOMPARE(users->recNo(), 5);
+    QVERIFY(!users->locate(email, QStringLiteral("MARTA@X.ES")));
     QVERIFY(users->locate(email, QStringLiteral("Cambiada@x.es")));
     QCOMPARE(users->recNo(), 3);
 
@@ -263,7 +327,7 @@ void TestDmDatos::locateFollowsEditsAndAppends()
     users->edit();
     users->setValue(email, QVariant());
     users->post();
-    QVERIFY(!users->locate(email, QStringLiteral("marta@x.es")));
+    QVERIFY(!users->locate(email, QStringLiteral("otro@x.es")));
     QVERIFY(users->locate(email, QVariant()));
     QCOMPARE(users->recNo(), 5);
 }
@@ -330,7 +394,23 @@ void TestDmDatos::saveUser_data()
     QTest::newRow("new e-mail") << 0 << "nuevo@x.es" << 5 << 5 << QVariant();
     QTest::newRow("none picked, new e-mail") << -1 << "otro@x.es" << 5 << 5 << QVariant();
     QTest::newRow("picked third row") << 3 << "cambiado@x.es" << 3 << 4 << QVariant(2);
-    QTest::newRow("picked row wins over e-mail") << 1 << "marta@x.es" << 1 << 4 << QVariant(7);
+    QTest::newRow("picked row wins over e-mail")
+        << 1 << "pedro.nuevo@x.es" << 1 << 4 << QVariant(7);
+}
+
+void TestDmDatos::saveUserWithAnotherPhysiciansEMail()
+{
+    // One physician is one row: the picked one cannot take Marta's address.
+    TRegistroKMX physician;
+    physician.nombre = QStringLiteral("Pedro");
+    physician.email = QStringLiteral("MARTA@x.es");
+    QVERIFY_THROWS_EXCEPTION(CorvanaError, m_dm->SaveUser(1, physician));
+    SqlDataSet* users = m_dm->dbUsuarios();
+    QCOMPARE(users->state(), SqlDataSet::State::Browse);
+    users->open();
+    QCOMPARE(users->recordCount(), 4);
+    QVERIFY(users->locate(QStringLiteral("email"), QStringLiteral("pedro@x.es")));
+    QCOMPARE(users->recNo(), 1);
 }
 
 void TestDmDatos::saveUser()
