@@ -165,6 +165,19 @@ void TRequestDispatcher::sent(const QString& name, const TUserSendOutcome& outco
     m_skipped.append(name + QStringLiteral(": ") + outcome.refusal);
 }
 
+QString TRequestDispatcher::summary() const
+{
+    QString text = QStringLiteral("Envíos pendientes enviados");
+    if (sentEverything())
+        return text;
+    text += QStringLiteral(", salvo lo siguiente, que queda pendiente:");
+    for (const QString& skipped : m_skipped)
+        text += QStringLiteral("\n- ") + skipped;
+    for (const QString& file : m_missing)
+        text += QStringLiteral("\n- Falta el archivo %1").arg(file);
+    return text;
+}
+
 void TRequestDispatcher::markSent(const QList<qint64>& orderIds)
 {
     try {

@@ -37,6 +37,10 @@ public:
     const QStringList& skippedPhysicians() const { return m_skipped; }
     // After the walk: the document files that were not found.
     const QStringList& missingDocuments() const { return m_missing; }
+    // After the walk: "Envíos pendientes enviados", with what stays pending
+    // and why, one item a line.
+    QString summary() const;
+    bool sentEverything() const { return m_skipped.isEmpty() && m_missing.isEmpty(); }
     // Starts the walk; progress, then finished or failed, follow.
     void start();
     // Starts the walk and waits for its end while handling events. Throws

@@ -267,15 +267,7 @@ void TdlgGestorPedidos::ProcessPendingRequests()
     dispatcher.run();
 
     // What could not go stays pending; the operator is told what and why.
-    QString text = QStringLiteral("Envíos pendientes enviados");
-    if (!dispatcher.skippedPhysicians().isEmpty() || !dispatcher.missingDocuments().isEmpty()) {
-        text += QStringLiteral(", salvo lo siguiente, que queda pendiente:");
-        for (const QString& skipped : dispatcher.skippedPhysicians())
-            text += QStringLiteral("\n- ") + skipped;
-        for (const QString& file : dispatcher.missingDocuments())
-            text += QStringLiteral("\n- Falta el archivo %1").arg(file);
-    }
-    m_dlgMensaje.showMessage(text, QStringLiteral("Aceptar"));
+    m_dlgMensaje.showMessage(dispatcher.summary(), QStringLiteral("Aceptar"));
     CurrentMenu = QStringLiteral("MENU");
 }
 

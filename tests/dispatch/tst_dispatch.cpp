@@ -1,0 +1,279 @@
+#include "core/CorvanaError.h"
+#include "data/Database.h"
+
+#include "support/TestDatabase.h"
+#include "support/smtp_fixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kMonograph = QStringLiteral("**MonoGrafía de Verolax**");
+const QString kInfo = QStringLiteral("info@laboratorio.example");
+
+QString reference(int physician)
+{
+    return QStringLiteral("Referencia del médico %1").arg(physician);
+}
+
+QString address(int physician)
+{
+    return QStringLiteral("medico%1@hospital.example").arg(physician);
+}
+
+// Exit code and standard output of one run of the program.
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+};
+
+} // namespace
+
+// corvana-dispatch as a server runs it: a program folder with its CONF.INI,
+// a real database (SQLite, or the PostgreSQL test server) and the SMTP test
+// server.
+class TestDispatch final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void exitCodes_data();
+    void exitCodes();
+    void twoDispatchersAtOnce();
+
+private:
+    void writeConf(const QByteArray& password = "s3creto");
+    // Physicians 0 to count - 1, each with a reference and the monograph
+    // pending; every tenth has one more reference sent long ago.
+    void seed(int count);
+    QProcess* start() const;
+    Run finish(QProcess* process) const;
+    int sentOrders();
+
+    SmtpTestServer m_server;
+    std::unique_ptr<QTemporaryDir> m_program;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Database> m_database;
+    QDateTime m_longAgo = QDateTime(QDate(2020, 3, 4), QTime(10, 0));
+};
+
+void TestDispatch::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    QVERIFY(QFile::exists(QStringLiteral(CORVANA_DIST_DIR "/corvana-dispatch")));
+}
+
+void TestDispatch::init()
+{
+    m_server.reset();
+    m_server.setControl({});
+    m_program = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(m_program->path()).mkpath(QStringLiteral("DAT")));
+    QFile pdf(m_program->filePath(QStringLiteral("DAT/monoVerolax.pdf")));
+    QVERIFY(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4 monografía");
+    pdf.close();
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY2(m_db->isValid(), "no test database (is the PostgreSQL fixture running?)");
+    m_database = std::make_unique<Database>();
+    m_database->setConnectionString(m_db->connectionString());
+    m_database->open();
+    writeConf();
+}
+
+void TestDispatch::cleanup()
+{
+    m_database.reset();
+    m_db.reset();
+    m_program.reset();
+}
+
+void TestDispatch::writeConf(const QByteArray& password)
+{
+    QFile file(m_program->filePath(QStringLiteral("DAT/CONF.INI")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // One key a line, as CONF.INI is written.
+    QByteArray connection;
+    for (const QString& part : m_db->connectionString().split(u';', Qt::SkipEmptyParts))
+        connection += part.toUtf8() + ";\r\n";
+    file.write("[CONEXION]\r\n" + connection +
+               "\r\n[MAIL]\r\nHOST=127.0.0.1\r\nPORT=" + QByteArray::number(m_server.port()) +
+               "\r\nTLS=no\r\nUsername=corvana\r\nPassword=" + password +
+               "\r\nInfoEMail=info@laboratorio.example\r\n"
+               "[GENERAL]\r\nDelegadoEMail=luis@laboratorio.example\r\n");
+}
+
+void TestDispatch::seed(int count)
+{
+    m_database->write([&] {
+        for (int i = 0; i < count; ++i) {
+            QSqlQuery user = m_database->prepare(
+                QStringLiteral("INSERT INTO Usuarios (Nombre, Apellido1, Apellido2, Email) VALUES "
+                               "(?, ?, 'Gil', ?) RETURNING IdUsuario"));
+            user.addBindValue(QStringLiteral("Médico"));
+            user.addBindValue(QStringLiteral("Apellido%1").arg(i, 4, 10, QLatin1Char('0')));
+            user.addBindValue(address(i));
+            m_database->exec(user);
+            QVERIFY(user.next());
+            const QVariant id = user.value(0);
+            for (const QString& pedido : {reference(i), kMonograph}) {
+                QSqlQuery order = m_database->prepare(
+                    QStringLiteral("INSERT INTO Orders (idUsuario, Pedido) VALUES (?, ?)"));
+                order.addBindValue(id);
+                order.addBindValue(pedido);
+                m_database->exec(order);
+            }
+            if (i % 10 == 0) {
+                QSqlQuery sent = m_database->prepare(QStringLiteral(
+                    "INSERT INTO Orders (idUsuario, Pedido, Enviado, Fecha) VALUES (?, ?, ?, ?)"));
+                sent.addBindValue(id);
+                sent.addBindValue(QStringLiteral("Enviada antes"));
+                sent.addBindValue(true);
+                sent.addBindValue(m_longAgo);
+                m_database->exec(sent);
+            }
+        }
+    });
+}
+
+QProcess* TestDispatch::start() const
+{
+    auto* process = new QProcess;
+    process->setProgram(QStringLiteral(CORVANA_DIST_DIR "/corvana-dispatch"));
+    process->setArguments(
+        {QStringLiteral("--conf"), m_program->filePath(QStringLiteral("DAT/CONF.INI"))});
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start();
+    return process;
+}
+
+Run TestDispatch::finish(QProcess* process) const
+{
+    Run run;
+    if (process->waitForFinished(240000) && process->exitStatus() == QProcess::NormalExit)
+        run.exitCode = process->exitCode();
+    run.out = QString::fromUtf8(process->readAll());
+    delete process;
+    return run;
+}
+
+int TestDispatch::sentOrders()
+{
+    QSqlQuery count = m_database->prepare(
+        QStringLiteral("SELECT COUNT(*) FROM Orders WHERE Enviado = ? AND Pedido <> ?"));
+    count.addBindValue(true);
+    count.addBindValue(QStringLiteral("Enviada antes"));
+    m_database->exec(count);
+    return count.next() ? count.value(0).toInt() : -1;
+}
+
+void TestDispatch::exitCodes_data()
+{
+    QTest::addColumn<QJsonObject>("control");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("withConf");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("everything sent")
+        << QJsonObject{} << QByteArray("s3creto") << true << 0 << 6 << "Envíos pendientes enviados";
+    QTest::newRow("a refused address is skipped")
+        << QJsonObject{{QStringLiteral("reject_rcpt"), QJsonArray{address(1)}}}
+        << QByteArray("s3creto") << true << 2 << 5
+        << "- Médico Apellido0001 Gil: El servidor de correo 127.0.0.1 rechazó la dirección";
+    QTest::newRow("login refused stops the run")
+        << QJsonObject{} << QByteArray("mala") << true << 1 << 0 << "no aceptó el usuario";
+    QTest::newRow("no CONF.INI") << QJsonObject{} << QByteArray("s3creto") << false << 1 << 0
+                                 << "No se encuentra el archivo de configuración";
+}
+
+void TestDispatch::exitCodes()
+{
+    QFETCH(QJsonObject, control);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, withConf);
+    QFETCH(int, exitCode);
+    QFETCH(int, sent);
+    QFETCH(QString, said);
+    seed(3);
+    writeConf(password);
+    if (!withConf)
+        QVERIFY(QFile::remove(m_program->filePath(QStringLiteral("DAT/CONF.INI"))));
+    m_server.setControl(control);
+
+    const Run run = finish(start());
+    QVERIFY2(run.out.contains(said), qPrintable(run.out));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(sentOrders(), sent);
+}
+
+void TestDispatch::twoDispatchersAtOnce()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("many dispatchers share a PostgreSQL server");
+    constexpr int physicians = 200;
+    seed(physicians);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+    QProcess* first = start();
+    QProcess* second = start();
+    const Run one = finish(first);
+    const Run two = finish(second);
+    QVERIFY2(one.exitCode == 0, qPrintable(one.out));
+    QVERIFY2(two.exitCode == 0, qPrintable(two.out));
+
+    // Every order in exactly one mail: each reference once to the
+    // department, each physician's documents once to him.
+    QHash<QString, int> references;
+    QHash<QString, int> documents;
+    for (const QJsonObject& mail : m_server.messages()) {
+        QStringList to;
+        for (const QJsonValue& value : mail.value(QLatin1String("rcpt_tos")).toArray())
+            to.append(value.toString());
+        const QString body = mail.value(QLatin1String("body")).toString();
+        if (to.first() == kInfo) {
+            for (int i = 0; i < physicians; ++i) {
+                if (body.contains(reference(i) + u'\n'))
+                    ++references[reference(i)];
+            }
+        } else {
+            ++documents[to.first()];
+        }
+    }
+    QCOMPARE(references.size(), physicians);
+    QCOMPARE(documents.size(), physicians);
+    for (int count : std::as_const(references))
+        QCOMPARE(count, 1);
+    for (int count : std::as_const(documents))
+        QCOMPARE(count, 1);
+
+    // Each marked once, now; what was sent long ago keeps its date.
+    QCOMPARE(sentOrders(), 2 * physicians);
+    QSqlQuery dates = m_database->prepare(QStringLiteral("SELECT Pedido, Fecha FROM Orders"));
+    m_database->exec(dates);
+    while (dates.next()) {
+        const QDateTime fecha = dates.value(1).toDateTime();
+        if (dates.value(0).toString() == QLatin1String("Enviada antes"))
+            QCOMPARE(fecha, m_longAgo);
+        else
+            QVERIFY2(fecha >= before, qPrintable(fecha.toString(Qt::ISODate)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDispatch)
+#include "tst_dispatch.moc"
