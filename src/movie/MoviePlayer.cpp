@@ -5,6 +5,7 @@
 #include "movie/MoviePlayerBridge.h"
 #include "movie/MoviePlayerPage.h"
 #include "movie/WebEngine.h"
+#include "movie/WebEngineSchemeHandler.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -87,13 +88,18 @@ void MoviePlayer::play()
         unload();
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    if (!m_page->sandbox().allowsNavigation(url)) {
+    const QFileInfo file(path);
+    if (!m_page->sandbox().containsPath(file.absoluteFilePath())) {
+        const QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
         qCWarning(lcMovie) << "Movie outside the program's folder, not loaded:" << m_movie;
         unload();
         emit blocked(url);
         return;
     }
+    const QUrl url =
+        isFlashMovie(path)
+            ? WebEngineSchemeHandler::flashPageFor(rootFolder(), file.absoluteFilePath())
+            : QUrl::fromLocalFile(file.absoluteFilePath());
     m_playing = true;
     ++m_loads;
     m_ready = false;
@@ -213,6 +219,11 @@ void MoviePlayer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_view->setGeometry(rect());
+}
+
+bool MoviePlayer::isFlashMovie(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".swf"), Qt::CaseInsensitive);
 }
 
 MovieRuntimeVersion MoviePlayer::runtimeVersion()

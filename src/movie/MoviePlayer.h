@@ -48,6 +48,10 @@ public:
 
     QString rootFolder() const;
 
+    // A Flash movie (.swf, any letter case), played by Ruffle; any other
+    // movie is an HTML5 page.
+    static bool isFlashMovie(const QString& fileName);
+
     static MovieRuntimeVersion runtimeVersion();
     static bool isRuntimeAvailable();
 

@@ -1,6 +1,7 @@
 #include "movie/WebEngine.h"
 
 #include "core/Logging.h"
+#include "movie/WebEngineSchemeHandler.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -58,6 +59,7 @@ void configure(QWebEngineSettings* s)
 void WebEngine::prepareProcess()
 {
     applySandboxRule();
+    WebEngineSchemeHandler::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
@@ -76,12 +78,15 @@ QWebEngineProfile* WebEngine::profile()
         // The engine starts with the first profile: a program that did not
         // prepare the process still gets the sandbox rule.
         applySandboxRule();
+        WebEngineSchemeHandler::registerScheme();
         // No storage name: nothing of a run is kept on disk.
         g_profile = new QWebEngineProfile();
         g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         g_profile->setSpellCheckEnabled(false);
         configure(g_profile->settings());
+        g_profile->installUrlSchemeHandler(WebEngineSchemeHandler::schemeName(),
+                                           new WebEngineSchemeHandler(g_profile));
         qAddPostRoutine(releaseEngine);
         qCInfo(lcMovie) << "Web engine started, Chromium" << qWebEngineChromiumVersion();
     }
