@@ -34,6 +34,12 @@ MoviePlayerPage::MoviePlayerPage(const WebEngineSandbox& sandbox, QObject* paren
     script.setRunsOnSubFrames(false);
     scripts().insert(script);
 
+    connect(m_bridge, &MoviePlayerBridge::pageRefused, this, [this](const QString& address) {
+        const QUrl url(address);
+        qCWarning(lcMovie) << "Blocked a movie's request for" << url.toDisplayString();
+        emit blocked(url);
+    });
+
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             &MoviePlayerPage::denyPermission);
     connect(this, &QWebEnginePage::fullScreenRequested, this,

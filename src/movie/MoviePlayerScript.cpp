@@ -49,6 +49,12 @@ const char* const shim = R"JS(
         if (host)
             host.drawn();
     }
+    // The Flash player's page reports the requests it refused.
+    document.addEventListener("corvana-refused", function (e) {
+        if (host)
+            host.refused(String(e.detail));
+    });
+
     // A page that draws later (the Flash player) says so and tells itself.
     document.addEventListener("corvana-drawn", markDrawn);
     window.addEventListener("load", function () {

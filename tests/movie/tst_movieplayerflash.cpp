@@ -18,6 +18,13 @@ class TestMoviePlayerFlash final : public QObject
 private slots:
     void initTestCase();
     void frameScriptCommandsArriveInOrder();
+    void accentsArriveIntact_data();
+    void accentsArriveIntact();
+    void firstClickOnAButtonActs();
+    void showAllCentresTheStage();
+    void reachesOnlyItsFolder_data();
+    void reachesOnlyItsFolder();
+    void clickAnywhereIsReportedAndStopUnloads();
 
 private:
     QString write(const QString& name, const SwfWriter& movie) const;
@@ -94,6 +101,198 @@ void TestMoviePlayerFlash::frameScriptCommandsArriveInOrder()
         {QStringLiteral("LAST"), QStringLiteral(" , ")},
     };
     QCOMPARE(calls(spy), expected);
+}
+
+void TestMoviePlayerFlash::accentsArriveIntact_data()
+{
+    QTest::addColumn<int>("version");
+    // Up to version 5 the movie's texts are Windows-1252, from 6 on UTF-8.
+    QTest::newRow("SWF 5") << 5;
+    QTest::newRow("SWF 8") << 8;
+}
+
+void TestMoviePlayerFlash::accentsArriveIntact()
+{
+    QFETCH(int, version);
+    const QString command = QStringLiteral("Acentos ÁÉÍÓÚ ñÑ ü");
+    const QString args = QStringLiteral("¿Sí? ¡Vale! € «Posología»");
+    SwfWriter swf(version, {200, 150}, Qt::white);
+    swf.doAction(swf.actions()
+                     .getUrl(QStringLiteral("FSCommand:") + command, args)
+                     .getUrl2(QStringLiteral("FSCommand:ÚLTIMO"), QStringLiteral("café"))
+                     .stop());
+    swf.showFrame();
+
+    MoviePlayer player(nullptr, m_root.path());
+    player.resize(200, 150);
+    player.show();
+    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
+    player.setMovie(write(QStringLiteral("acentos%1.swf").arg(version), swf));
+    QVERIFY(waitForCalls(spy, 2));
+    const QList<Call> expected{{command, args}, {QStringLiteral("ÚLTIMO"), QStringLiteral("café")}};
+    QCOMPARE(calls(spy), expected);
+}
+
+void TestMoviePlayerFlash::firstClickOnAButtonActs()
+{
+    // A menu button is clicked once, on a movie that has just appeared.
+    SwfWriter swf(6, {400, 300}, QColor(0xf4, 0xf7, 0xfb));
+    const int button = swf.defineButton(
+        {200, 100}, QColor(0, 0x33, 0x66), QColor(0, 0x66, 0xcc),
+        swf.actions().getUrl(QStringLiteral("FSCommand:IRA"), QStringLiteral("2")));
+    swf.place(button, 1, {100, 100});
+    swf.doAction(swf.actions().stop());
+    swf.showFrame();
+
+    MoviePlayer player(nullptr, m_root.path());
+    player.resize(400, 300);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
+    QSignalSpy ready(&player, &MoviePlayer::ready);
+    player.setMovie(write(QStringLiteral("boton.swf"), swf));
+    QVERIFY(ready.wait(20000));
+    QWidget* surface = player.findChild<QWebEngineView*>()->focusProxy();
+    QVERIFY(surface);
+    // Beside the button nothing is sent; on it, the first click acts.
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(200, 150));
+    QVERIFY(waitForCalls(spy, 1));
+    QCOMPARE(calls(spy), QList<Call>({{QStringLiteral("IRA"), QStringLiteral("2")}}));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(250, 180));
+    QVERIFY(waitForCalls(spy, 2));
+}
+
+void TestMoviePlayerFlash::showAllCentresTheStage()
+{
+    // A 400x300 stage in an 800x450 area: scaled by 1.5 to 600x450 and
+    // centred, with bars of the movie's background colour on either side.
+    const QColor background(0, 0, 0x80);
+    SwfWriter swf(8, {400, 300}, background);
+    swf.place(swf.defineRectangle({400, 300}, Qt::red), 1, {0, 0});
+    swf.doAction(swf.actions().getUrl(QStringLiteral("FSCommand:SHOWN"), QString()).stop());
+    swf.showFrame();
+
+    MoviePlayer player(nullptr, m_root.path());
+    player.resize(800, 450);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
+    player.setMovie(write(QStringLiteral("escenario.swf"), swf));
+    QVERIFY(waitForCalls(spy, 1));
+    const auto colourAt = [&](int x, int y) {
+        return grab(player).pixelColor(x, y);
+    };
+    QTRY_COMPARE(colourAt(400, 225), QColor(Qt::red));
+    QCOMPARE(colourAt(104, 5), QColor(Qt::red));
+    QCOMPARE(colourAt(695, 444), QColor(Qt::red));
+    QCOMPARE(colourAt(96, 225), background);
+    QCOMPARE(colourAt(5, 5), background);
+    QCOMPARE(colourAt(704, 225), background);
+    QCOMPARE(colourAt(795, 444), background);
+}
+
+void TestMoviePlayerFlash::reachesOnlyItsFolder_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("variables");
+    QTest::newRow("page from the network, new window") << "http://127.0.0.1:%1/"
+                                                       << "_blank" << false;
+    QTest::newRow("page from the network, same window") << "http://127.0.0.1:%1/"
+                                                        << "_self" << false;
+    QTest::newRow("movie from the network") << "http://127.0.0.1:%1/m.swf"
+                                            << "_level1" << false;
+    QTest::newRow("variables from the network") << "http://127.0.0.1:%1/vars.txt"
+                                                << "_level0" << true;
+    QTest::newRow("movie outside the folder") << "%2"
+                                              << "_level1" << false;
+    QTest::newRow("variables outside the folder") << "%3"
+                                                  << "_level0" << true;
+}
+
+void TestMoviePlayerFlash::reachesOnlyItsFolder()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, target);
+    QFETCH(bool, variables);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            ++connections;
+            socket->close();
+        }
+    });
+
+    // Beside the folder: a movie that would report itself, and variables.
+    QTemporaryDir outside;
+    SwfWriter escaped(8, {100, 100}, Qt::white);
+    escaped.doAction(escaped.actions().getUrl(QStringLiteral("FSCommand:ESCAPED"), QString()));
+    escaped.showFrame();
+    QVERIFY(escaped.save(outside.filePath(QStringLiteral("fuera.swf"))));
+    QFile vars(outside.filePath(QStringLiteral("fuera.txt")));
+    QVERIFY(vars.open(QIODevice::WriteOnly));
+    vars.write("secreto=1");
+    vars.close();
+    url.replace(QStringLiteral("%1"), QString::number(server.serverPort()))
+        .replace(QStringLiteral("%2"),
+                 QUrl::fromLocalFile(outside.filePath(QStringLiteral("fuera.swf"))).toString())
+        .replace(QStringLiteral("%3"), QUrl::fromLocalFile(vars.fileName()).toString());
+
+    // The same movie loads one inside its folder: the way is open where it may go.
+    SwfWriter inside(8, {100, 100}, Qt::white);
+    inside.doAction(inside.actions().getUrl(QStringLiteral("FSCommand:INSIDE"), QString()));
+    inside.showFrame();
+    write(QStringLiteral("sub/dentro.swf"), inside);
+
+    SwfWriter swf(8, {200, 150}, Qt::white);
+    swf.doAction(swf.actions()
+                     .getUrl2(url, target, variables)
+                     .getUrl(QStringLiteral("sub/dentro.swf"), QStringLiteral("_level2"))
+                     .stop());
+    swf.showFrame();
+
+    MoviePlayer player(nullptr, m_root.path());
+    player.resize(200, 150);
+    player.show();
+    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
+    QSignalSpy blocked(&player, &MoviePlayer::blocked);
+    player.setMovie(write(QStringLiteral("red.swf"), swf));
+    QVERIFY(waitForCalls(spy, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!blocked.isEmpty(), 10000);
+    QCOMPARE(calls(spy), QList<Call>({{QStringLiteral("INSIDE"), QString()}}));
+    QCOMPARE(connections, 0);
+    QVERIFY(player.isPlaying());
+}
+
+void TestMoviePlayerFlash::clickAnywhereIsReportedAndStopUnloads()
+{
+    SwfWriter swf(8, {400, 300}, Qt::white);
+    swf.doAction(swf.actions().getUrl(QStringLiteral("FSCommand:SHOWN"), QString()).stop());
+    swf.showFrame();
+
+    MoviePlayer player(nullptr, m_root.path());
+    player.resize(300, 200);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
+    QSignalSpy clicked(&player, &MoviePlayer::clicked);
+    // The suffix may be written in any letter case.
+    player.setMovie(write(QStringLiteral("Intro.SWF"), swf));
+    QVERIFY(waitForCalls(spy, 1));
+    QWidget* surface = player.findChild<QWebEngineView*>()->focusProxy();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(150, 100));
+    QVERIFY(clicked.wait(5000));
+
+    player.stop();
+    QVERIFY(!player.isPlaying());
+    auto* page = player.findChild<QWebEngineView*>()->page();
+    QTRY_COMPARE(page->url(), QUrl(QStringLiteral("about:blank")));
+    spy.clear();
+    player.play();
+    QVERIFY(waitForCalls(spy, 1));
 }
 
 QTEST_MAIN(TestMoviePlayerFlash)

@@ -148,7 +148,7 @@ QByteArray SwfWriter::rectangleShape(int id, QSize size, QColor fill) const
     body.append(char(0)); // no line styles
     const qint32 w = size.width() * Twips, h = size.height() * Twips;
     BitStream s;
-    s.bits(1, 4); // fill index bits
+    s.bits(1, 4); // fill style indices take one bit
     s.bits(0, 4); // line index bits
     // Move to the origin and take fill style 1.
     s.bits(0, 1);
@@ -156,7 +156,7 @@ QByteArray SwfWriter::rectangleShape(int id, QSize size, QColor fill) const
     s.bits(1, 5);
     s.signedBits(0, 1);
     s.signedBits(0, 1);
-    s.bits(1, 4);
+    s.bits(1, 1); // fill style 1, in the one bit declared above
     // Four straight edges around the rectangle.
     const int n = signedWidth({w, h});
     const auto edge = [&](bool vertical, qint32 delta) {
