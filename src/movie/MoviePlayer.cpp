@@ -1,5 +1,6 @@
 #include "movie/MoviePlayer.h"
 
+#include "core/FlashRuntime.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
 #include "movie/MoviePlayerBridge.h"
@@ -228,11 +229,10 @@ bool MoviePlayer::isFlashMovie(const QString& fileName)
 
 MovieRuntimeVersion MoviePlayer::runtimeVersion()
 {
-    const QVersionNumber v = WebEngine::chromiumVersion();
-    return {std::clamp(v.majorVersion(), 0, 255), std::clamp(v.minorVersion(), 0, 255)};
+    return {FlashRuntime::majorVersion, FlashRuntime::minorVersion};
 }
 
 bool MoviePlayer::isRuntimeAvailable()
 {
-    return WebEngine::isAvailable();
+    return WebEngine::isAvailable() && FlashRuntime::isInstalled();
 }

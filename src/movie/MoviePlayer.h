@@ -11,16 +11,17 @@
 class MoviePlayerPage;
 class QWebEngineView;
 
-// The installed movie runtime's version: Chromium's major and minor numbers.
+// The Flash player's version: the one Ruffle plays as.
 struct MovieRuntimeVersion
 {
     int major = 0;
     int minor = 0;
 };
 
-// Plays a movie: a local HTML5 page of the presentation. Setting a movie file
-// loads it and it plays at once; the movie commands the program through
-// fscommand(command, args), which arrives here as fsCommand.
+// Plays a movie: a Flash movie (.swf, played by Ruffle on a page of ours) or
+// a local HTML5 page of the presentation. Setting a movie file loads it and it
+// plays at once; the movie commands the program through its FSCommands (or
+// fscommand(command, args) in a page), which arrive here as fsCommand.
 class MoviePlayer final : public QWidget
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ public:
     static bool isFlashMovie(const QString& fileName);
 
     static MovieRuntimeVersion runtimeVersion();
+    // The web engine and Ruffle's files are there.
     static bool isRuntimeAvailable();
 
 signals:

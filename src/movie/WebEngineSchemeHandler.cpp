@@ -1,10 +1,10 @@
 #include "movie/WebEngineSchemeHandler.h"
 
+#include "core/FlashRuntime.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
 #include "movie/WebEngineSandbox.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,14 +53,6 @@ void WebEngineSchemeHandler::registerScheme()
 QString WebEngineSchemeHandler::runtimePath()
 {
     return QStringLiteral("/.corvana/");
-}
-
-QString WebEngineSchemeHandler::runtimeFolder()
-{
-    const QString configured = qEnvironmentVariable("CORVANA_RUFFLE_DIR");
-    if (!configured.isEmpty())
-        return configured;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/ruffle");
 }
 
 QString WebEngineSchemeHandler::mimeType(const QString& fileName)
@@ -135,7 +127,7 @@ QString WebEngineSchemeHandler::localFile(const QUrl& url)
         const QString name = path.mid(runtimePath().size());
         if (name.contains(QLatin1Char('/')))
             return {};
-        const QString file = runtimeFolder() + QLatin1Char('/') + name;
+        const QString file = FlashRuntime::folder() + QLatin1Char('/') + name;
         return QFileInfo(file).isFile() ? file : QString();
     }
     // Names written on Windows may differ in letter case from the files.

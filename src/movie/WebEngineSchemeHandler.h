@@ -20,9 +20,6 @@ public:
     static void registerScheme();
     // Where the runtime's own files are asked for, on every host.
     static QString runtimePath();
-    // The folder holding Ruffle's files: "ruffle" beside the program, or
-    // CORVANA_RUFFLE_DIR.
-    static QString runtimeFolder();
     static QString mimeType(const QString& fileName);
 
     // The address of a file inside rootFolder.
