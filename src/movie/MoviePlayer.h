@@ -74,6 +74,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void connectPage(MoviePlayerPage* page);
+    MoviePlayerPage* currentPage() const;
+    // Shows page in the view; a Flash page that was shown goes.
+    void showPage(MoviePlayerPage* page);
+    void playFlash(const QString& path);
     void unload();
     void receive(const QString& command, const QString& args);
     void drain();
@@ -81,7 +86,9 @@ private:
     void setReady();
 
     QWebEngineView* m_view;
+    // The page of HTML movies; a Flash movie has a page of its own.
     MoviePlayerPage* m_page;
+    MoviePlayerPage* m_flashPage = nullptr;
     QString m_movie;
     bool m_playing = false;
     bool m_contextMenu = true;

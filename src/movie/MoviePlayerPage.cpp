@@ -40,6 +40,9 @@ MoviePlayerPage::MoviePlayerPage(const WebEngineSandbox& sandbox, QObject* paren
         emit blocked(url);
     });
 
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { m_loaded = ok; });
+
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             &MoviePlayerPage::denyPermission);
     connect(this, &QWebEnginePage::fullScreenRequested, this,

@@ -1,6 +1,7 @@
 #include "movie/WebEngine.h"
 
 #include "core/Logging.h"
+#include "movie/FlashPagePool.h"
 #include "movie/WebEngineSchemeHandler.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ QPointer<QWebEnginePage> g_warmUpPage;
 
 void releaseEngine()
 {
+    FlashPagePool::clear();
     delete g_warmUpPage.data();
     delete g_profile.data();
 }
@@ -99,6 +101,8 @@ void WebEngine::warmUp()
         return;
     g_warmUpPage = new QWebEnginePage(profile());
     g_warmUpPage->load(QUrl(QStringLiteral("about:blank")));
+    // Ruffle is compiled once, now, for the movies of the program's folder.
+    FlashPagePool::prepare(QCoreApplication::applicationDirPath());
 }
 
 QVersionNumber WebEngine::chromiumVersion()

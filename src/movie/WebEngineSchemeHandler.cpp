@@ -106,6 +106,15 @@ QUrl WebEngineSchemeHandler::urlFor(const QString& rootFolder, const QString& fi
     return url;
 }
 
+QUrl WebEngineSchemeHandler::flashPage(const QString& rootFolder)
+{
+    QUrl page;
+    page.setScheme(QString::fromLatin1(schemeName()));
+    page.setHost(hostFor(rootFolder));
+    page.setPath(hostPagePath());
+    return page;
+}
+
 QUrl WebEngineSchemeHandler::flashPageFor(const QString& rootFolder, const QString& filePath)
 {
     const QUrl movie = urlFor(rootFolder, filePath);

@@ -24,8 +24,10 @@ public:
 
     // The address of a file inside rootFolder.
     static QUrl urlFor(const QString& rootFolder, const QString& filePath);
-    // The page that plays a Flash movie (a file inside rootFolder).
+    // The page that plays a Flash movie (a file inside rootFolder), and the
+    // same page waiting for one.
     static QUrl flashPageFor(const QString& rootFolder, const QString& filePath);
+    static QUrl flashPage(const QString& rootFolder);
     // The host of a root folder, made on first use, and back.
     static QString hostFor(const QString& rootFolder);
     static QString rootOf(const QUrl& url);
