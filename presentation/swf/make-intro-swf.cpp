@@ -1,6 +1,6 @@
 // Writes the sample's Flash intro: bars of the product's colours grow over
 // four seconds, then the movie asks for the menu ("PANTALLA" "MENU"); the
-// button at the bottom right skips at once.
+// button at the top right skips at once.
 // Usage: corvana_make_intro_swf <output.swf>
 #include "swfwriter/SwfWriter.h"
 
@@ -28,9 +28,9 @@ int main(int argc, char* argv[])
     QList<int> bars;
     for (const QColor& colour : colours)
         bars.append(swf.defineRectangle({160, 40}, colour));
-    const int skip = swf.defineButton({140, 44}, QColor(0xf4, 0xf7, 0xfb),
-                                      QColor(0xff, 0xff, 0xff), toMenu());
-    swf.place(skip, 100, {854, 694});
+    const int skip =
+        swf.defineButton({140, 44}, QColor(0xf4, 0xf7, 0xfb), QColor(0xff, 0xff, 0xff), toMenu());
+    swf.place(skip, 100, {854, 40});
 
     // Each bar grows from the left, a step per frame.
     int depth = 1;
