@@ -241,7 +241,8 @@ void TestMoviePlayerFlash::reachesOnlyItsFolder()
                  QUrl::fromLocalFile(outside.filePath(QStringLiteral("fuera.swf"))).toString())
         .replace(QStringLiteral("%3"), QUrl::fromLocalFile(vars.fileName()).toString());
 
-    // The same movie loads one inside its folder: the way is open where it may go.
+    // The same movie loads one inside its folder, named the Windows way: the
+    // way is open where it may go.
     SwfWriter inside(8, {100, 100}, Qt::white);
     inside.doAction(inside.actions().getUrl(QStringLiteral("FSCommand:INSIDE"), QString()));
     inside.showFrame();
@@ -250,7 +251,7 @@ void TestMoviePlayerFlash::reachesOnlyItsFolder()
     SwfWriter swf(8, {200, 150}, Qt::white);
     swf.doAction(swf.actions()
                      .getUrl2(url, target, variables)
-                     .getUrl(QStringLiteral("sub/dentro.swf"), QStringLiteral("_level2"))
+                     .getUrl(QStringLiteral("Sub\\DENTRO.swf"), QStringLiteral("_level2"))
                      .stop());
     swf.showFrame();
 
