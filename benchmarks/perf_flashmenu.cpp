@@ -10,6 +10,8 @@
 //     screen and the CPU time of the web engine's processes after it, in
 //     fresh processes with Ruffle and without it.
 // Usage: perf_flashmenu [goto-runs] [start-runs]
+#include "PerfTools.h"
+
 #include "app/CorvanaApplication.h"
 #include "app/HintStyle.h"
 #include "app/Principal.h"
@@ -39,34 +41,9 @@
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
+using perf::copyTree;
+using perf::median;
+using perf::nowNs;
 
 // The laid-out sample with its transitions at 0 ms, an HTML intro that stays,
 // and a Flash main menu beside the HTML one.
@@ -104,68 +81,59 @@ bool preparePresentation(const QString& folder)
     return true;
 }
 
-// Resident memory of a process and all its descendants, in MiB.
-double residentTreeMiB(qint64 root)
+// A figure of every process under root (root included or not), read from
+// /proc/<pid>/<file> by figure(text), summed.
+template <class Figure>
+double sumOverTree(qint64 root, bool withRoot, const QString& file, Figure figure)
 {
     QHash<qint64, qint64> parent;
-    QHash<qint64, qint64> rssKiB;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromLatin1(status.readAll());
-        const auto ppid = QRegularExpression(QStringLiteral("PPid:\\s+(\\d+)")).match(text);
-        const auto rss = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)")).match(text);
-        parent.insert(pid, ppid.hasMatch() ? ppid.captured(1).toLongLong() : 0);
-        rssKiB.insert(pid, rss.hasMatch() ? rss.captured(1).toLongLong() : 0);
-    }
-    qint64 total = 0;
-    for (auto it = parent.constBegin(); it != parent.constEnd(); ++it) {
-        for (qint64 p = it.key(); p > 1; p = parent.value(p)) {
-            if (p == root) {
-                total += rssKiB.value(it.key());
-                break;
-            }
-        }
-    }
-    return total / 1024.0;
-}
-
-// CPU seconds of a process's descendants (the web engine's processes).
-double descendantsCpuSeconds(qint64 root)
-{
-    QHash<qint64, qint64> parent;
-    QHash<qint64, double> cpu;
-    const long ticks = sysconf(_SC_CLK_TCK);
+    QHash<qint64, double> value;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
         if (!ok)
             continue;
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
+        QFile data(QStringLiteral("/proc/%1/").arg(pid) + file);
+        if (!stat.open(QIODevice::ReadOnly) || !data.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromLatin1(stat.readAll());
-        const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(' ');
-        if (fields.size() <= 13)
-            continue;
-        parent.insert(pid, fields.at(1).toLongLong());
-        cpu.insert(pid, (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks);
+        parent.insert(pid, text.mid(text.lastIndexOf(QLatin1Char(')')) + 2)
+                               .section(QLatin1Char(' '), 1, 1)
+                               .toLongLong());
+        value.insert(pid, figure(QString::fromLatin1(data.readAll())));
     }
     double total = 0;
     for (auto it = parent.constBegin(); it != parent.constEnd(); ++it) {
-        for (qint64 p = it.value(); p > 1; p = parent.value(p)) {
+        for (qint64 p = withRoot ? it.key() : it.value(); p > 1; p = parent.value(p)) {
             if (p == root) {
-                total += cpu.value(it.key());
+                total += value.value(it.key());
                 break;
             }
         }
     }
     return total;
+}
+
+// Resident memory of a process and all its descendants, in MiB.
+double residentTreeMiB(qint64 root)
+{
+    return sumOverTree(root, true, QStringLiteral("status"), [](const QString& status) {
+        const auto rss = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)")).match(status);
+        return rss.hasMatch() ? rss.captured(1).toDouble() / 1024.0 : 0.0;
+    });
+}
+
+// CPU seconds of a process's descendants (the web engine's processes).
+double descendantsCpuSeconds(qint64 root)
+{
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return sumOverTree(root, false, QStringLiteral("stat"), [ticks](const QString& stat) {
+        const QStringList fields =
+            stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+        return fields.size() > 13 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks
+                                  : 0.0;
+    });
 }
 
 void settle(int ms)

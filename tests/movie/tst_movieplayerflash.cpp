@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include <memory>
+
 using Call = QPair<QString, QString>;
 
 // Flash movies, written by our SWF writer at test time, played by Ruffle.
@@ -28,12 +30,15 @@ private slots:
 
 private:
     QString write(const QString& name, const SwfWriter& movie) const;
+    // A player of the test folder, shown at a size.
+    std::unique_ptr<MoviePlayer> shownPlayer(QSize size) const;
+    static QWidget* surface(MoviePlayer& player)
+    {
+        return player.findChild<QWebEngineView*>()->focusProxy();
+    }
     static QList<Call> calls(const QSignalSpy& spy);
     static bool waitForCalls(QSignalSpy& spy, int count);
-    static QImage grab(MoviePlayer& player)
-    {
-        return player.findChild<QWebEngineView*>()->focusProxy()->grab().toImage();
-    }
+    static QImage grab(MoviePlayer& player) { return surface(player)->grab().toImage(); }
 
     QTemporaryDir m_root;
 };
@@ -52,6 +57,14 @@ QString TestMoviePlayerFlash::write(const QString& name, const SwfWriter& movie)
     if (!movie.save(file))
         qFatal("cannot write %s", qPrintable(file));
     return file;
+}
+
+std::unique_ptr<MoviePlayer> TestMoviePlayerFlash::shownPlayer(QSize size) const
+{
+    auto player = std::make_unique<MoviePlayer>(nullptr, m_root.path());
+    player->resize(size);
+    player->show();
+    return player;
 }
 
 QList<Call> TestMoviePlayerFlash::calls(const QSignalSpy& spy)
@@ -86,11 +99,9 @@ void TestMoviePlayerFlash::frameScriptCommandsArriveInOrder()
                      .stop());
     swf.showFrame();
 
-    MoviePlayer player(nullptr, m_root.path());
-    player.resize(400, 300);
-    player.show();
-    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
-    player.setMovie(write(QStringLiteral("commands.swf"), swf));
+    const auto player = shownPlayer({400, 300});
+    QSignalSpy spy(player.get(), &MoviePlayer::fsCommand);
+    player->setMovie(write(QStringLiteral("commands.swf"), swf));
     QVERIFY(waitForCalls(spy, 5));
     QTest::qWait(200);
     const QList<Call> expected{
@@ -123,11 +134,9 @@ void TestMoviePlayerFlash::accentsArriveIntact()
                      .stop());
     swf.showFrame();
 
-    MoviePlayer player(nullptr, m_root.path());
-    player.resize(200, 150);
-    player.show();
-    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
-    player.setMovie(write(QStringLiteral("acentos%1.swf").arg(version), swf));
+    const auto player = shownPlayer({200, 150});
+    QSignalSpy spy(player.get(), &MoviePlayer::fsCommand);
+    player->setMovie(write(QStringLiteral("acentos%1.swf").arg(version), swf));
     QVERIFY(waitForCalls(spy, 2));
     const QList<Call> expected{{command, args}, {QStringLiteral("ÚLTIMO"), QStringLiteral("café")}};
     QCOMPARE(calls(spy), expected);
@@ -144,15 +153,13 @@ void TestMoviePlayerFlash::firstClickOnAButtonActs()
     swf.doAction(swf.actions().stop());
     swf.showFrame();
 
-    MoviePlayer player(nullptr, m_root.path());
-    player.resize(400, 300);
-    player.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&player));
-    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
-    QSignalSpy ready(&player, &MoviePlayer::ready);
-    player.setMovie(write(QStringLiteral("boton.swf"), swf));
+    const auto player = shownPlayer({400, 300});
+    QVERIFY(QTest::qWaitForWindowExposed(player.get()));
+    QSignalSpy spy(player.get(), &MoviePlayer::fsCommand);
+    QSignalSpy ready(player.get(), &MoviePlayer::ready);
+    player->setMovie(write(QStringLiteral("boton.swf"), swf));
     QVERIFY(ready.wait(20000));
-    QWidget* surface = player.findChild<QWebEngineView*>()->focusProxy();
+    QWidget* surface = TestMoviePlayerFlash::surface(*player);
     QVERIFY(surface);
     // Beside the button nothing is sent; on it, the first click acts.
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(50, 50));
@@ -173,15 +180,13 @@ void TestMoviePlayerFlash::showAllCentresTheStage()
     swf.doAction(swf.actions().getUrl(QStringLiteral("FSCommand:SHOWN"), QString()).stop());
     swf.showFrame();
 
-    MoviePlayer player(nullptr, m_root.path());
-    player.resize(800, 450);
-    player.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&player));
-    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
-    player.setMovie(write(QStringLiteral("escenario.swf"), swf));
+    const auto player = shownPlayer({800, 450});
+    QVERIFY(QTest::qWaitForWindowExposed(player.get()));
+    QSignalSpy spy(player.get(), &MoviePlayer::fsCommand);
+    player->setMovie(write(QStringLiteral("escenario.swf"), swf));
     QVERIFY(waitForCalls(spy, 1));
     const auto colourAt = [&](int x, int y) {
-        return grab(player).pixelColor(x, y);
+        return grab(*player).pixelColor(x, y);
     };
     QTRY_COMPARE(colourAt(400, 225), QColor(Qt::red));
     QCOMPARE(colourAt(104, 5), QColor(Qt::red));
@@ -255,17 +260,15 @@ void TestMoviePlayerFlash::reachesOnlyItsFolder()
                      .stop());
     swf.showFrame();
 
-    MoviePlayer player(nullptr, m_root.path());
-    player.resize(200, 150);
-    player.show();
-    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
-    QSignalSpy blocked(&player, &MoviePlayer::blocked);
-    player.setMovie(write(QStringLiteral("red.swf"), swf));
+    const auto player = shownPlayer({200, 150});
+    QSignalSpy spy(player.get(), &MoviePlayer::fsCommand);
+    QSignalSpy blocked(player.get(), &MoviePlayer::blocked);
+    player->setMovie(write(QStringLiteral("red.swf"), swf));
     QVERIFY(waitForCalls(spy, 1));
     QTRY_VERIFY_WITH_TIMEOUT(!blocked.isEmpty(), 10000);
     QCOMPARE(calls(spy), QList<Call>({{QStringLiteral("INSIDE"), QString()}}));
     QCOMPARE(connections, 0);
-    QVERIFY(player.isPlaying());
+    QVERIFY(player->isPlaying());
 }
 
 void TestMoviePlayerFlash::clickAnywhereIsReportedAndStopUnloads()
@@ -274,25 +277,23 @@ void TestMoviePlayerFlash::clickAnywhereIsReportedAndStopUnloads()
     swf.doAction(swf.actions().getUrl(QStringLiteral("FSCommand:SHOWN"), QString()).stop());
     swf.showFrame();
 
-    MoviePlayer player(nullptr, m_root.path());
-    player.resize(300, 200);
-    player.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&player));
-    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
-    QSignalSpy clicked(&player, &MoviePlayer::clicked);
+    const auto player = shownPlayer({300, 200});
+    QVERIFY(QTest::qWaitForWindowExposed(player.get()));
+    QSignalSpy spy(player.get(), &MoviePlayer::fsCommand);
+    QSignalSpy clicked(player.get(), &MoviePlayer::clicked);
     // The suffix may be written in any letter case.
-    player.setMovie(write(QStringLiteral("Intro.SWF"), swf));
+    player->setMovie(write(QStringLiteral("Intro.SWF"), swf));
     QVERIFY(waitForCalls(spy, 1));
-    QWidget* surface = player.findChild<QWebEngineView*>()->focusProxy();
+    QWidget* surface = TestMoviePlayerFlash::surface(*player);
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(150, 100));
     QVERIFY(clicked.wait(5000));
 
-    player.stop();
-    QVERIFY(!player.isPlaying());
-    auto* page = player.findChild<QWebEngineView*>()->page();
+    player->stop();
+    QVERIFY(!player->isPlaying());
+    auto* page = player->findChild<QWebEngineView*>()->page();
     QTRY_COMPARE(page->url(), QUrl(QStringLiteral("about:blank")));
     spy.clear();
-    player.play();
+    player->play();
     QVERIFY(waitForCalls(spy, 1));
 }
 
