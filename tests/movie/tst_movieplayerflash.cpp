@@ -24,6 +24,7 @@ private slots:
     void accentsArriveIntact();
     void firstClickOnAButtonActs();
     void showAllCentresTheStage();
+    void ruffleShowsNothingOfItsOwn();
     void reachesOnlyItsFolder_data();
     void reachesOnlyItsFolder();
     void clickAnywhereIsReportedAndStopUnloads();
@@ -195,6 +196,40 @@ void TestMoviePlayerFlash::showAllCentresTheStage()
     QCOMPARE(colourAt(5, 5), background);
     QCOMPARE(colourAt(704, 225), background);
     QCOMPARE(colourAt(795, 444), background);
+}
+
+void TestMoviePlayerFlash::ruffleShowsNothingOfItsOwn()
+{
+    SwfWriter swf(8, {400, 300}, Qt::white);
+    swf.place(swf.defineRectangle({200, 100}, Qt::blue), 1, {100, 100});
+    swf.doAction(swf.actions().stop());
+    swf.showFrame();
+    const auto player = shownPlayer({400, 300});
+    QVERIFY(QTest::qWaitForWindowExposed(player.get()));
+    QSignalSpy ready(player.get(), &MoviePlayer::ready);
+    player->setMovie(write(QStringLiteral("solo.swf"), swf));
+    QVERIFY(ready.wait(20000));
+    // A right click asks for a menu; none of Ruffle's own layers may show
+    // (its text input for on-screen keyboards is always there, invisible).
+    QTest::mouseClick(surface(*player), Qt::RightButton, {}, QPoint(200, 150));
+    const QString code = QStringLiteral(
+        "(function () {"
+        "  var p = document.querySelector('ruffle-player');"
+        "  if (!p || !p.shadowRoot) return 'no player';"
+        "  return ['splash-screen', 'play-button', 'unmute-overlay', 'context-menu-overlay',"
+        "          'context-menu', 'hardware-acceleration-modal', 'clipboard-modal',"
+        "          'video-modal', 'volume-controls-modal']"
+        "    .filter(function (id) {"
+        "      var e = p.shadowRoot.getElementById(id);"
+        "      return e && e.getClientRects().length > 0 &&"
+        "             getComputedStyle(e).visibility !== 'hidden';"
+        "    }).join(',');"
+        "})()");
+    QString shown = QStringLiteral("<no answer>");
+    player->findChild<QWebEngineView*>()->page()->runJavaScript(
+        code, [&shown](const QVariant& value) { shown = value.toString(); });
+    QTRY_VERIFY(shown != QLatin1String("<no answer>"));
+    QCOMPARE(shown, QString());
 }
 
 void TestMoviePlayerFlash::reachesOnlyItsFolder_data()
