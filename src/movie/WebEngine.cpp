@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -18,6 +19,8 @@
 #endif
 
 namespace {
+
+constexpr int FlashWarmUpDelayMs = 1000;
 
 QPointer<QWebEngineProfile> g_profile;
 QPointer<QWebEnginePage> g_warmUpPage;
@@ -101,8 +104,11 @@ void WebEngine::warmUp()
         return;
     g_warmUpPage = new QWebEnginePage(profile());
     g_warmUpPage->load(QUrl(QStringLiteral("about:blank")));
-    // Ruffle is compiled once, now, for the movies of the program's folder.
-    FlashPagePool::prepare(QCoreApplication::applicationDirPath());
+    // Ruffle is compiled once, for the movies of the program's folder, once
+    // the first screen has had its start (a Flash first screen readies its
+    // own page at once, and the next one when it is shown).
+    QTimer::singleShot(FlashWarmUpDelayMs, g_profile,
+                       [] { FlashPagePool::prepare(QCoreApplication::applicationDirPath()); });
 }
 
 QVersionNumber WebEngine::chromiumVersion()

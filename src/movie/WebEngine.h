@@ -13,8 +13,8 @@ public:
     static void prepareProcess();
     static void applySandboxRule();
 
-    // Starts the engine (profile and a blank page) and readies a Flash page
-    // for the program's folder, so that the first movie appears fast. Call
+    // Starts the engine (profile and a blank page), and a moment later readies
+    // a Flash page for the program's folder, so that movies appear fast. Call
     // once the QApplication exists.
     static void warmUp();
 
