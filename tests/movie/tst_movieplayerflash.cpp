@@ -1,6 +1,7 @@
 #include "movie/MoviePlayer.h"
 #include "swfwriter/SwfWriter.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -25,6 +26,8 @@ private slots:
     void firstClickOnAButtonActs();
     void showAllCentresTheStage();
     void ruffleShowsNothingOfItsOwn();
+    void brokenMovieLeavesTheAreaEmpty_data();
+    void brokenMovieLeavesTheAreaEmpty();
     void reachesOnlyItsFolder_data();
     void reachesOnlyItsFolder();
     void clickAnywhereIsReportedAndStopUnloads();
@@ -230,6 +233,35 @@ void TestMoviePlayerFlash::ruffleShowsNothingOfItsOwn()
         code, [&shown](const QVariant& value) { shown = value.toString(); });
     QTRY_VERIFY(shown != QLatin1String("<no answer>"));
     QCOMPARE(shown, QString());
+}
+
+void TestMoviePlayerFlash::brokenMovieLeavesTheAreaEmpty_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not a movie") << QByteArray("Esto no es una película Flash.");
+    QTest::newRow("cut short") << QByteArray("FWS\x08\xff\x00\x00\x00\x78", 9);
+}
+
+void TestMoviePlayerFlash::brokenMovieLeavesTheAreaEmpty()
+{
+    QFETCH(QByteArray, bytes);
+    QFile file(m_root.filePath(QStringLiteral("rota.swf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const auto player = shownPlayer({400, 300});
+    QVERIFY(QTest::qWaitForWindowExposed(player.get()));
+    QSignalSpy ready(player.get(), &MoviePlayer::ready);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ruffle could not play")));
+    player->setMovie(file.fileName());
+    // The screen does not wait for it, and Ruffle's error panel never shows.
+    QVERIFY(ready.wait(20000));
+    QString players = QStringLiteral("<no answer>");
+    player->findChild<QWebEngineView*>()->page()->runJavaScript(
+        QStringLiteral("document.querySelectorAll('ruffle-player').length"),
+        [&players](const QVariant& value) { players = value.toString(); });
+    QTRY_COMPARE(players, QStringLiteral("0"));
 }
 
 void TestMoviePlayerFlash::reachesOnlyItsFolder_data()
