@@ -5,6 +5,8 @@
 //  b) GoTo of the intro as a movie screen to the movie's first paint, with the
 //     web engine warm (the movie has been shown once before).
 // Usage: perf_formentrada [runs-of-a] [runs-of-b]
+#include "PerfTools.h"
+
 #include "app/CorvanaApplication.h"
 #include "app/HintStyle.h"
 #include "app/Principal.h"
@@ -34,34 +36,9 @@
 
 namespace {
 
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
+using perf::copyTree;
+using perf::median;
+using perf::nowNs;
 
 // The sample presentation with its transitions at 0 ms and the intro's media
 // element replaced.

@@ -1,10 +1,13 @@
 #include "movie/MoviePlayer.h"
 
+#include "core/FlashRuntime.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
+#include "movie/FlashPagePool.h"
 #include "movie/MoviePlayerBridge.h"
 #include "movie/MoviePlayerPage.h"
 #include "movie/WebEngine.h"
+#include "movie/WebEngineSchemeHandler.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -30,7 +33,9 @@ MoviePlayer::MoviePlayer(QWidget* parent, const QString& rootFolder)
     , m_view(new QWebEngineView(this))
 {
     const QString root = rootFolder.isEmpty() ? QCoreApplication::applicationDirPath() : rootFolder;
-    m_page = new MoviePlayerPage(WebEngineSandbox(root), m_view);
+    // Owned by the player: the view frees only pages that are its own children.
+    m_page = new MoviePlayerPage(WebEngineSandbox(root), this);
+    connectPage(m_page);
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
     m_view->hide();
@@ -38,11 +43,22 @@ MoviePlayer::MoviePlayer(QWidget* parent, const QString& rootFolder)
     // The surface that receives the mouse is made by the view, now or later.
     for (QObject* child : m_view->children())
         watchInput(child);
+}
 
-    connect(m_page->bridge(), &MoviePlayerBridge::called, this, &MoviePlayer::receive);
-    connect(m_page, &MoviePlayerPage::blocked, this, &MoviePlayer::blocked);
-    connect(m_page->bridge(), &MoviePlayerBridge::pageDrawn, this, [this] {
-        if (!m_playing || m_ready)
+void MoviePlayer::connectPage(MoviePlayerPage* page)
+{
+    // Only the page being shown speaks for the movie.
+    connect(page->bridge(), &MoviePlayerBridge::called, this,
+            [this, page](const QString& command, const QString& args) {
+                if (page == currentPage())
+                    receive(command, args);
+            });
+    connect(page, &MoviePlayerPage::blocked, this, [this, page](const QUrl& url) {
+        if (page == currentPage())
+            emit blocked(url);
+    });
+    connect(page->bridge(), &MoviePlayerBridge::pageDrawn, this, [this, page] {
+        if (page != currentPage() || !m_playing || m_ready)
             return;
         // The frame reaches the surface with its next paint, or shortly in any case.
         m_awaitingPaint = true;
@@ -51,13 +67,34 @@ MoviePlayer::MoviePlayer(QWidget* parent, const QString& rootFolder)
                 setReady();
         });
     });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (!m_playing)
+    connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
+        if (page != currentPage() || !m_playing)
             return;
         if (!ok)
             setReady();
         emit loaded(ok);
     });
+}
+
+MoviePlayerPage* MoviePlayer::currentPage() const
+{
+    return m_flashPage ? m_flashPage : m_page;
+}
+
+void MoviePlayer::showPage(MoviePlayerPage* page)
+{
+    if (m_flashPage && m_flashPage != page) {
+        m_flashPage->disconnect(this);
+        m_flashPage->bridge()->disconnect(this);
+        m_view->setPage(m_page);
+        m_flashPage->deleteLater();
+        m_flashPage = nullptr;
+    }
+    if (page != m_page) {
+        m_flashPage = page;
+        page->setParent(this);
+        m_view->setPage(page);
+    }
 }
 
 MoviePlayer::~MoviePlayer() = default;
@@ -87,11 +124,11 @@ void MoviePlayer::play()
         unload();
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    if (!m_page->sandbox().allowsNavigation(url)) {
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (!m_page->sandbox().containsPath(file)) {
         qCWarning(lcMovie) << "Movie outside the program's folder, not loaded:" << m_movie;
         unload();
-        emit blocked(url);
+        emit blocked(QUrl::fromLocalFile(file));
         return;
     }
     m_playing = true;
@@ -100,7 +137,49 @@ void MoviePlayer::play()
     m_awaitingPaint = false;
     m_view->setGeometry(rect());
     m_view->show();
-    m_page->load(url);
+    if (isFlashMovie(path)) {
+        playFlash(file);
+    } else {
+        showPage(m_page);
+        m_page->load(QUrl::fromLocalFile(file));
+    }
+}
+
+void MoviePlayer::playFlash(const QString& file)
+{
+    if (m_page->url() != blankUrl())
+        m_page->load(blankUrl());
+    if (!FlashRuntime::isInstalled())
+        qCWarning(lcMovie) << "Ruffle, the Flash player, is missing from" << FlashRuntime::folder();
+    // A page made ahead has Ruffle ready and only loads the movie; the next
+    // one is made once this movie is on screen.
+    if (MoviePlayerPage* ready = FlashPagePool::take(rootFolder())) {
+        showPage(ready);
+        connectPage(ready);
+        const QString address =
+            WebEngineSchemeHandler::urlFor(rootFolder(), file).path(QUrl::FullyEncoded);
+        const QString script = QStringLiteral("corvanaPlay(\"%1\")").arg(address);
+        // A page still on its way takes the movie once it is there.
+        if (ready->isLoaded())
+            ready->runJavaScript(script);
+        else
+            connect(
+                ready, &QWebEnginePage::loadFinished, ready,
+                [ready, script](bool ok) {
+                    if (ok)
+                        ready->runJavaScript(script);
+                },
+                Qt::SingleShotConnection);
+        emit loaded(true);
+    } else {
+        auto* page = new MoviePlayerPage(m_page->sandbox(), this);
+        connectPage(page);
+        showPage(page);
+        page->load(WebEngineSchemeHandler::flashPageFor(rootFolder(), file));
+    }
+    connect(
+        this, &MoviePlayer::ready, this, [this] { FlashPagePool::prepare(rootFolder()); },
+        Qt::SingleShotConnection);
 }
 
 void MoviePlayer::stop()
@@ -114,6 +193,7 @@ void MoviePlayer::unload()
     m_playing = false;
     m_commands.clear();
     m_view->hide();
+    showPage(m_page);
     if (m_page->url() != blankUrl())
         m_page->load(blankUrl());
 }
@@ -127,8 +207,8 @@ void MoviePlayer::receive(const QString& command, const QString& args)
 {
     // Only the movie being played commands the program; a late call from a
     // movie that was stopped is dropped.
-    if (!m_playing || m_page->url() == blankUrl() ||
-        !m_page->sandbox().allowsNavigation(m_page->url()))
+    const MoviePlayerPage* page = currentPage();
+    if (!m_playing || page->url() == blankUrl() || !page->sandbox().allowsNavigation(page->url()))
         return;
     m_commands.emplace_back(command, args);
     // Handled from the event loop, outside the web channel's own code, so a
@@ -215,13 +295,17 @@ void MoviePlayer::resizeEvent(QResizeEvent* event)
     m_view->setGeometry(rect());
 }
 
+bool MoviePlayer::isFlashMovie(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".swf"), Qt::CaseInsensitive);
+}
+
 MovieRuntimeVersion MoviePlayer::runtimeVersion()
 {
-    const QVersionNumber v = WebEngine::chromiumVersion();
-    return {std::clamp(v.majorVersion(), 0, 255), std::clamp(v.minorVersion(), 0, 255)};
+    return {FlashRuntime::majorVersion, FlashRuntime::minorVersion};
 }
 
 bool MoviePlayer::isRuntimeAvailable()
 {
-    return WebEngine::isAvailable();
+    return WebEngine::isAvailable() && FlashRuntime::isInstalled();
 }

@@ -11,16 +11,17 @@
 class MoviePlayerPage;
 class QWebEngineView;
 
-// The installed movie runtime's version: Chromium's major and minor numbers.
+// The Flash player's version: the one Ruffle plays as.
 struct MovieRuntimeVersion
 {
     int major = 0;
     int minor = 0;
 };
 
-// Plays a movie: a local HTML5 page of the presentation. Setting a movie file
-// loads it and it plays at once; the movie commands the program through
-// fscommand(command, args), which arrives here as fsCommand.
+// Plays a movie: a Flash movie (.swf, played by Ruffle on a page of ours) or
+// a local HTML5 page of the presentation. Setting a movie file loads it and it
+// plays at once; the movie commands the program through its FSCommands (or
+// fscommand(command, args) in a page), which arrive here as fsCommand.
 class MoviePlayer final : public QWidget
 {
     Q_OBJECT
@@ -48,7 +49,12 @@ public:
 
     QString rootFolder() const;
 
+    // A Flash movie (.swf, any letter case), played by Ruffle; any other
+    // movie is an HTML5 page.
+    static bool isFlashMovie(const QString& fileName);
+
     static MovieRuntimeVersion runtimeVersion();
+    // The web engine and Ruffle's files are there.
     static bool isRuntimeAvailable();
 
 signals:
@@ -68,6 +74,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void connectPage(MoviePlayerPage* page);
+    MoviePlayerPage* currentPage() const;
+    // Shows page in the view; a Flash page that was shown goes.
+    void showPage(MoviePlayerPage* page);
+    void playFlash(const QString& path);
     void unload();
     void receive(const QString& command, const QString& args);
     void drain();
@@ -75,7 +86,9 @@ private:
     void setReady();
 
     QWebEngineView* m_view;
+    // The page of HTML movies; a Flash movie has a page of its own.
     MoviePlayerPage* m_page;
+    MoviePlayerPage* m_flashPage = nullptr;
     QString m_movie;
     bool m_playing = false;
     bool m_contextMenu = true;

@@ -34,6 +34,15 @@ MoviePlayerPage::MoviePlayerPage(const WebEngineSandbox& sandbox, QObject* paren
     script.setRunsOnSubFrames(false);
     scripts().insert(script);
 
+    connect(m_bridge, &MoviePlayerBridge::pageRefused, this, [this](const QString& address) {
+        const QUrl url(address);
+        qCWarning(lcMovie) << "Blocked a movie's request for" << url.toDisplayString();
+        emit blocked(url);
+    });
+
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { m_loaded = ok; });
+
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             &MoviePlayerPage::denyPermission);
     connect(this, &QWebEnginePage::fullScreenRequested, this,

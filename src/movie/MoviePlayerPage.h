@@ -17,6 +17,8 @@ public:
 
     MoviePlayerBridge* bridge() const { return m_bridge; }
     const WebEngineSandbox& sandbox() const { return m_sandbox; }
+    // The last load has finished well, and no other has begun.
+    bool isLoaded() const { return m_loaded; }
 
 signals:
     void blocked(const QUrl& url);
@@ -39,4 +41,5 @@ private:
     WebEngineSandbox m_sandbox;
     QWebChannel* m_channel;
     MoviePlayerBridge* m_bridge;
+    bool m_loaded = false;
 };

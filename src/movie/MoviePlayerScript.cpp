@@ -44,13 +44,24 @@ const char* const shim = R"JS(
 
     // Tells the player when the loaded page has made its first frame: the
     // second animation frame after the load comes once the first is drawn.
+    function markDrawn() {
+        drawn = true;
+        if (host)
+            host.drawn();
+    }
+    // The Flash player's page reports the requests it refused.
+    document.addEventListener("corvana-refused", function (e) {
+        if (host)
+            host.refused(String(e.detail));
+    });
+
+    // A page that draws later (the Flash player) says so and tells itself.
+    document.addEventListener("corvana-drawn", markDrawn);
     window.addEventListener("load", function () {
+        if (document.querySelector('meta[name="corvana-drawn"][content="event"]'))
+            return;
         requestAnimationFrame(function () {
-            requestAnimationFrame(function () {
-                drawn = true;
-                if (host)
-                    host.drawn();
-            });
+            requestAnimationFrame(markDrawn);
         });
     });
 

@@ -1,11 +1,14 @@
 #include "movie/WebEngine.h"
 
 #include "core/Logging.h"
+#include "movie/FlashPagePool.h"
+#include "movie/WebEngineSchemeHandler.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -17,11 +20,14 @@
 
 namespace {
 
+constexpr int FlashWarmUpDelayMs = 1000;
+
 QPointer<QWebEngineProfile> g_profile;
 QPointer<QWebEnginePage> g_warmUpPage;
 
 void releaseEngine()
 {
+    FlashPagePool::clear();
     delete g_warmUpPage.data();
     delete g_profile.data();
 }
@@ -58,6 +64,7 @@ void configure(QWebEngineSettings* s)
 void WebEngine::prepareProcess()
 {
     applySandboxRule();
+    WebEngineSchemeHandler::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
@@ -76,12 +83,15 @@ QWebEngineProfile* WebEngine::profile()
         // The engine starts with the first profile: a program that did not
         // prepare the process still gets the sandbox rule.
         applySandboxRule();
+        WebEngineSchemeHandler::registerScheme();
         // No storage name: nothing of a run is kept on disk.
         g_profile = new QWebEngineProfile();
         g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         g_profile->setSpellCheckEnabled(false);
         configure(g_profile->settings());
+        g_profile->installUrlSchemeHandler(WebEngineSchemeHandler::schemeName(),
+                                           new WebEngineSchemeHandler(g_profile));
         qAddPostRoutine(releaseEngine);
         qCInfo(lcMovie) << "Web engine started, Chromium" << qWebEngineChromiumVersion();
     }
@@ -94,6 +104,11 @@ void WebEngine::warmUp()
         return;
     g_warmUpPage = new QWebEnginePage(profile());
     g_warmUpPage->load(QUrl(QStringLiteral("about:blank")));
+    // Ruffle is compiled once, for the movies of the program's folder, once
+    // the first screen has had its start (a Flash first screen readies its
+    // own page at once, and the next one when it is shown).
+    QTimer::singleShot(FlashWarmUpDelayMs, g_profile,
+                       [] { FlashPagePool::prepare(QCoreApplication::applicationDirPath()); });
 }
 
 QVersionNumber WebEngine::chromiumVersion()

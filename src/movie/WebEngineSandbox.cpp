@@ -1,5 +1,7 @@
 #include "movie/WebEngineSandbox.h"
 
+#include "movie/WebEngineSchemeHandler.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -50,6 +52,9 @@ bool WebEngineSandbox::allowsNavigation(const QUrl& url) const
 {
     if (url.scheme() == QLatin1String("about"))
         return url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc");
+    // The program's own scheme answers only files of the folder of its host.
+    if (url.scheme() == QLatin1String(WebEngineSchemeHandler::schemeName()))
+        return !m_root.isEmpty() && WebEngineSchemeHandler::rootOf(url) == m_root;
     return isLocalFile(url) && containsPath(url.toLocalFile());
 }
 

@@ -1,5 +1,6 @@
 #include "system/GlimUtilsSystem.h"
 
+#include "core/FlashRuntime.h"
 #include "core/GlimUtils.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
@@ -16,18 +17,15 @@
 
 namespace {
 
-// The movie runtime's major and minor version, each from 0 to 255.
+// The Flash player's major and minor version, each from 0 to 255: Ruffle's,
+// when it lies beside the program and the web engine that runs it is there.
 bool movieRuntimeVersion(int& major, int& minor)
 {
-    const QStringList parts =
-        QString::fromLatin1(qWebEngineChromiumVersion()).split(QLatin1Char('.'));
-    if (parts.size() < 2)
+    if (QString::fromLatin1(qWebEngineChromiumVersion()).isEmpty() || !FlashRuntime::isInstalled())
         return false;
-    bool okMajor = false;
-    bool okMinor = false;
-    major = std::clamp(parts[0].toInt(&okMajor), 0, 255);
-    minor = std::clamp(parts[1].toInt(&okMinor), 0, 255);
-    return okMajor && okMinor;
+    major = FlashRuntime::majorVersion;
+    minor = FlashRuntime::minorVersion;
+    return true;
 }
 
 // True when the name, joined to the folder, stays inside it: no absolute

@@ -4,7 +4,9 @@
 // copy of the laid-out program folder with a real SQLite file and the SMTP
 // test server; the screens get synthesised input and the movies are driven
 // through their own pages. With CORVANA_VISITA_SHOTS set to a folder, a
-// picture of the screen is saved there at every step.
+// picture of the screen is saved there at every step. With CORVANA_VISITA_MENU
+// set to "swf" the main menu is a Flash movie written by our SWF writer, whose
+// buttons get synthesised clicks.
 
 #include "support/smtp_fixture.h"
 
@@ -33,6 +35,7 @@
 #include "screens/FormRegistro.h"
 #include "screens/RegistroChoiceBox.h"
 #include "screens/SignatureArea.h"
+#include "swfwriter/SwfWriter.h"
 #include "visit/EnvioOrders.h"
 #include "visit/ScreensState.h"
 
@@ -64,6 +67,32 @@
 namespace {
 
 constexpr int kScreenTimeout = 20000;
+
+// The buttons of the Flash main menu, on its 1024x768 stage.
+struct FlashButton
+{
+    QString command;
+    QString args;
+    QRect rect;
+};
+
+const QList<FlashButton>& flashMenuButtons()
+{
+    static const QList<FlashButton> buttons{
+        {QStringLiteral("IRA"), QStringLiteral("1"), QRect(112, 200, 240, 160)},
+        {QStringLiteral("IRA"), QStringLiteral("2"), QRect(392, 200, 240, 160)},
+        {QStringLiteral("IRA"), QStringLiteral("3"), QRect(672, 200, 240, 160)},
+        {QStringLiteral("ONENVIARREFERENCIAS"), QString(), QRect(392, 560, 240, 60)},
+        {QStringLiteral("ONQUIT"), QString(), QRect(672, 560, 240, 60)},
+        {QStringLiteral("ONCONTROLES"), QString(), QRect(40, 40, 120, 60)},
+    };
+    return buttons;
+}
+
+bool flashMainMenu()
+{
+    return qEnvironmentVariable("CORVANA_VISITA_MENU") == QLatin1String("swf");
+}
 // The intro video may have to play to its end.
 constexpr int kIntroTimeout = 40000;
 
@@ -219,6 +248,13 @@ private:
     // A click that leaves the screen may free the movie before it answers.
     void click(const QString& selector, bool leaves = false);
     bool movieShows(const QString& selector);
+    // The main menu shows its buttons (selector: the button of the HTML menu).
+    bool mainMenuShows(const QString& selector);
+    // Presses a button of the main menu: the HTML menu's by its selector, the
+    // Flash menu's by its command with a click of the mouse.
+    void pressOnMainMenu(const QString& selector, const QString& command, const QString& args,
+                         bool leaves = false);
+    void writeFlashMainMenu();
     void shot(const QString& name);
     // Types the fields, picks the lists' entries, signs and continues.
     void fillRegistration(const QStringList& fields, int especialidad, int provincia);
@@ -295,6 +331,12 @@ void TestVisita::prepareProgramFolder()
     settings.close();
     xml.replace(QRegularExpression(QStringLiteral("TransicionTiempo=\"\\d+\"")),
                 QStringLiteral("TransicionTiempo=\"0\""));
+    if (flashMainMenu()) {
+        writeFlashMainMenu();
+        QVERIFY(xml.contains(QStringLiteral("archivo=\"menu.html\"")));
+        xml.replace(QStringLiteral("archivo=\"menu.html\""),
+                    QStringLiteral("archivo=\"menu.swf\""));
+    }
     QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
     settings.write(xml.toUtf8());
 }
@@ -361,6 +403,52 @@ bool TestVisita::movieShows(const QString& selector)
         .toBool();
 }
 
+void TestVisita::writeFlashMainMenu()
+{
+    SwfWriter swf(8, {1024, 768}, QColor(0xf4, 0xf7, 0xfb));
+    int depth = 1;
+    for (const FlashButton& b : flashMenuButtons()) {
+        const int button = swf.defineButton(
+            b.rect.size(), QColor(0, 0x33, 0x66), QColor(0, 0x66, 0xcc),
+            swf.actions().getUrl(QStringLiteral("FSCommand:") + b.command, b.args));
+        swf.place(button, depth++, b.rect.topLeft());
+    }
+    swf.doAction(swf.actions().stop());
+    swf.showFrame();
+    QVERIFY(swf.save(m_dir.filePath(QStringLiteral("DAT/interfaz/menu/menu.swf"))));
+}
+
+bool TestVisita::mainMenuShows(const QString& selector)
+{
+    if (!flashMainMenu())
+        return movieShows(selector);
+    auto* menu = current<TformMenu>();
+    return menu && CurrentMenu == QLatin1String("MENU") && menu->flashMenu()->isPlaying() &&
+           menu->flashMenu()->isReady() &&
+           menu->flashMenu()->movie().endsWith(QLatin1String(".swf"));
+}
+
+void TestVisita::pressOnMainMenu(const QString& selector, const QString& command,
+                                 const QString& args, bool leaves)
+{
+    if (!flashMainMenu()) {
+        click(selector, leaves);
+        return;
+    }
+    auto* menu = current<TformMenu>();
+    QVERIFY(menu);
+    QWidget* surface = menu->flashMenu()->findChild<QWebEngineView*>()->focusProxy();
+    QVERIFY(surface);
+    for (const FlashButton& b : flashMenuButtons()) {
+        if (b.command == command && b.args == args) {
+            // One click, as a physician gives it.
+            QTest::mouseClick(surface, Qt::LeftButton, {}, b.rect.center());
+            return;
+        }
+    }
+    QFAIL(qPrintable(command));
+}
+
 void TestVisita::shot(const QString& name)
 {
 
@@ -396,14 +484,15 @@ void TestVisita::introThenMenu()
     if (TGlimButton* button = skip())
         QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(current<TformMenu>(), kIntroTimeout);
-    QTRY_VERIFY_WITH_TIMEOUT(movieShows(QStringLiteral("[data-orden=IRA]")), kScreenTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(mainMenuShows(QStringLiteral("[data-orden=IRA]")), kScreenTimeout);
     shot(QStringLiteral("02-menu"));
 }
 
 void TestVisita::sectionFromTheMenuMovie()
 {
     QVERIFY(current<TformMenu>());
-    click(QStringLiteral("[data-orden=IRA][data-valor=\"2\"]"), true);
+    pressOnMainMenu(QStringLiteral("[data-orden=IRA][data-valor=\"2\"]"), QStringLiteral("IRA"),
+                    QStringLiteral("2"), true);
     QTRY_VERIFY_WITH_TIMEOUT(current<TformRegistro>(), kScreenTimeout);
     QCOMPARE(CurrentMenu, QStringLiteral("OPCION2"));
     QList<TReferenceLine> lines;
@@ -533,7 +622,7 @@ void TestVisita::sending()
     // On to the main menu.
     QTRY_VERIFY_WITH_TIMEOUT(current<TformMenu>(), kScreenTimeout);
     QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
-    QTRY_VERIFY_WITH_TIMEOUT(movieShows(QStringLiteral("#logo")), kScreenTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(mainMenuShows(QStringLiteral("#logo")), kScreenTimeout);
 }
 
 void TestVisita::secondPhysician()
@@ -546,7 +635,8 @@ void TestVisita::secondPhysician()
 
     // The next physician enters the same section and is asked to register.
     // (The first one's choices and signature are checked in the database.)
-    click(QStringLiteral("[data-orden=IRA][data-valor=\"2\"]"), true);
+    pressOnMainMenu(QStringLiteral("[data-orden=IRA][data-valor=\"2\"]"), QStringLiteral("IRA"),
+                    QStringLiteral("2"), true);
     QTRY_VERIFY_WITH_TIMEOUT(current<TformRegistro>(), kScreenTimeout);
     const auto first = std::make_tuple(m_especialidad, m_provincia, m_signature);
     const auto restore =
@@ -587,7 +677,7 @@ void TestVisita::secondPhysician()
     QCOMPARE(script.answered,
              QStringList{QStringLiteral("Petición almacenada correctamente [Aceptar]")});
     QTRY_VERIFY_WITH_TIMEOUT(current<TformMenu>(), kScreenTimeout);
-    QTRY_VERIFY_WITH_TIMEOUT(movieShows(QStringLiteral("#logo")), kScreenTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(mainMenuShows(QStringLiteral("#logo")), kScreenTimeout);
 }
 
 void TestVisita::dispatchOfPendingRequests()
@@ -618,8 +708,13 @@ void TestVisita::dispatchOfPendingRequests()
             QTest::keyClick(w, Qt::Key_Escape);
         });
 
-    // The operator's corner: three clicks on the logo of the main menu movie.
-    js(QStringLiteral("var l = document.getElementById('logo'); l.click(); l.click(); l.click();"));
+    // The operator's corner: three clicks on the logo of the main menu movie
+    // (the Flash menu has a button of its own).
+    if (flashMainMenu())
+        pressOnMainMenu(QString(), QStringLiteral("ONCONTROLES"), QString());
+    else
+        js(QStringLiteral(
+            "var l = document.getElementById('logo'); l.click(); l.click(); l.click();"));
     QTRY_VERIFY_WITH_TIMEOUT(script.done(), 60000);
     QCOMPARE(physicians, QList<int>{2});
     QCOMPARE(script.answered, QStringList{QStringLiteral("Envíos pendientes enviados [Aceptar]")});
@@ -773,10 +868,10 @@ void TestVisita::databaseRowsAndMails()
 void TestVisita::quit()
 {
     QVERIFY(current<TformMenu>());
-    QVERIFY(movieShows(QStringLiteral("[data-orden=ONQUIT]")));
+    QVERIFY(mainMenuShows(QStringLiteral("[data-orden=ONQUIT]")));
     DialogScript script;
     script.answerMessage(QStringLiteral("Sí"), [this] { shot(QStringLiteral("11-salir")); });
-    click(QStringLiteral("[data-orden=ONQUIT]"));
+    pressOnMainMenu(QStringLiteral("[data-orden=ONQUIT]"), QStringLiteral("ONQUIT"), QString());
     QTRY_VERIFY_WITH_TIMEOUT(script.done(), kScreenTimeout);
     QCOMPARE(script.answered,
              QStringList{QStringLiteral("¿Está seguro de salir de Verolax? [Sí|No]")});

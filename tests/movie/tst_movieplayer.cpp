@@ -386,9 +386,10 @@ void TestMoviePlayer::contextMenuSwitch()
 
 void TestMoviePlayer::runtimeVersion()
 {
+    // Ruffle plays as Flash Player 32.
     const MovieRuntimeVersion v = MoviePlayer::runtimeVersion();
-    QVERIFY2(v.major >= 80 && v.major <= 255, qPrintable(QString::number(v.major)));
-    QVERIFY(v.minor >= 0 && v.minor <= 255);
+    QCOMPARE(v.major, 32);
+    QCOMPARE(v.minor, 0);
     QVERIFY(MoviePlayer::isRuntimeAvailable());
 }
 

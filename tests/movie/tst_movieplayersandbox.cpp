@@ -1,4 +1,5 @@
 #include "movie/WebEngineSandbox.h"
+#include "movie/WebEngineSchemeHandler.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,11 @@ private slots:
     void resources_data();
     void resources();
     void emptyRootAllowsNoFile();
+    void schemeFiles_data();
+    void schemeFiles();
+    void schemeHostsAreFolders();
+    void mimeTypes_data();
+    void mimeTypes();
 
 private:
     QTemporaryDir m_dir;
@@ -110,6 +116,87 @@ void TestMoviePlayerSandbox::emptyRootAllowsNoFile()
     const WebEngineSandbox sandbox{QString()};
     QVERIFY(!sandbox.allowsNavigation(QUrl::fromLocalFile(QStringLiteral("/etc/hostname"))));
     QVERIFY(!sandbox.containsPath(QStringLiteral("/")));
+}
+
+void TestMoviePlayerSandbox::schemeFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("file");
+    const QString runtime = m_dir.path() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile loader(runtime + QStringLiteral("/ruffle.js"));
+    QVERIFY(loader.open(QIODevice::WriteOnly));
+    qputenv("CORVANA_RUFFLE_DIR", runtime.toLocal8Bit());
+
+    QTest::newRow("movie") << "/DAT/Interfaz/MENU/menu.html"
+                           << m_root + "/DAT/Interfaz/MENU/menu.html";
+    QTest::newRow("other letter case")
+        << "/dat/interfaz/menu/MENU.HTML" << m_root + "/DAT/Interfaz/MENU/menu.html";
+    QTest::newRow("missing") << "/DAT/nothing.swf" << QString();
+    QTest::newRow("folder") << "/DAT" << QString();
+    QTest::newRow("link out of the folder") << "/escape/secret.txt" << QString();
+    QTest::newRow("dot dot out") << "/../other/secret.txt" << QString();
+    QTest::newRow("encoded dot dot out") << "/%2E%2E/other/secret.txt" << QString();
+    QTest::newRow("runtime file") << "/.corvana/ruffle.js" << runtime + "/ruffle.js";
+    QTest::newRow("below the runtime") << "/.corvana/../other/secret.txt" << QString();
+    QTest::newRow("missing runtime file") << "/.corvana/nothing.js" << QString();
+}
+
+void TestMoviePlayerSandbox::schemeFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, file);
+    const QString host = WebEngineSchemeHandler::hostFor(m_root);
+    const QUrl url(QStringLiteral("corvana://") + host + path);
+    const QString found = WebEngineSchemeHandler::localFile(url);
+    QCOMPARE(found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath(),
+             file.isEmpty() ? QString() : QFileInfo(file).canonicalFilePath());
+}
+
+void TestMoviePlayerSandbox::schemeHostsAreFolders()
+{
+    // Each folder has its own host, and a movie's sandbox lets through only its own.
+    const QString other = m_dir.path() + QStringLiteral("/other");
+    const QString host = WebEngineSchemeHandler::hostFor(m_root);
+    QCOMPARE(WebEngineSchemeHandler::hostFor(m_root + QStringLiteral("/")), host);
+    QVERIFY(WebEngineSchemeHandler::hostFor(other) != host);
+    const QUrl movie =
+        WebEngineSchemeHandler::urlFor(m_root, m_root + "/DAT/Interfaz/MENU/menu.html");
+    QCOMPARE(movie.toString(),
+             QStringLiteral("corvana://%1/DAT/Interfaz/MENU/menu.html").arg(host));
+    QVERIFY(WebEngineSandbox(m_root).allowsNavigation(movie));
+    QVERIFY(WebEngineSandbox(m_root).allowsResource(movie));
+    QVERIFY(!WebEngineSandbox(other).allowsResource(movie));
+    QVERIFY(!WebEngineSandbox(m_root).allowsResource(QUrl(QStringLiteral("corvana://nohost/x"))));
+    const QUrl page =
+        WebEngineSchemeHandler::flashPageFor(m_root, m_root + "/DAT/Interfaz/MENU/menu.html");
+    QCOMPARE(page.path(), QStringLiteral("/.corvana/swf.html"));
+    QCOMPARE(page.host(), host);
+}
+
+void TestMoviePlayerSandbox::mimeTypes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("wasm") << "a.wasm"
+                          << "application/wasm";
+    QTest::newRow("script") << "ruffle.js"
+                            << "text/javascript";
+    QTest::newRow("flash") << "MENU.SWF"
+                           << "application/x-shockwave-flash";
+    QTest::newRow("page") << "menu.html"
+                          << "text/html";
+    QTest::newRow("picture") << "fondo.jpg"
+                             << "image/jpeg";
+    QTest::newRow("sound") << "musica.mp3"
+                           << "audio/mpeg";
+}
+
+void TestMoviePlayerSandbox::mimeTypes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QCOMPARE(WebEngineSchemeHandler::mimeType(name), type);
 }
 
 QTEST_GUILESS_MAIN(TestMoviePlayerSandbox)

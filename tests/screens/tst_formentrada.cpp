@@ -12,6 +12,7 @@
 #include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
 #include "screens/FormMenu.h"
+#include "swfwriter/SwfWriter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +77,7 @@ private slots:
     void transitionThatCannotBeBuilt();
     void skipOnAMovie_data();
     void skipOnAMovie();
+    void movieMovesOnByItself_data();
     void movieMovesOnByItself();
     void soundBesideTheMovie();
 
@@ -112,6 +114,17 @@ void TestFormEntrada::init()
              QStringLiteral("DAT/interfaz/entrada/still.html"));
     copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/entrada/next.html"),
              QStringLiteral("DAT/interfaz/entrada/next.html"));
+    // The same two intros as Flash movies: one that says it is there and
+    // waits, one that moves on to the menu.
+    const auto writeSwf = [this](const QString& name, const QString& command, const QString& args) {
+        SwfWriter swf(6, {400, 300}, QColor(0xf4, 0xf7, 0xfb));
+        swf.place(swf.defineRectangle({200, 100}, QColor(0, 0x33, 0x66)), 1, {100, 100});
+        swf.doAction(swf.actions().getUrl(QStringLiteral("FSCommand:") + command, args).stop());
+        swf.showFrame();
+        QVERIFY(swf.save(m_dir->filePath(QStringLiteral("DAT/interfaz/entrada/") + name)));
+    };
+    writeSwf(QStringLiteral("still.swf"), QStringLiteral("LISTO"), QString());
+    writeSwf(QStringLiteral("next.swf"), QStringLiteral("PANTALLA"), QStringLiteral("MENU"));
 }
 
 void TestFormEntrada::cleanup()
@@ -329,15 +342,19 @@ void TestFormEntrada::transitionThatCannotBeBuilt()
 
 void TestFormEntrada::skipOnAMovie_data()
 {
+    QTest::addColumn<QString>("movie");
     QTest::addColumn<bool>("onTheMovie");
-    QTest::newRow("skip button") << false;
-    QTest::newRow("click on the movie") << true;
+    QTest::newRow("skip button") << "still.html" << false;
+    QTest::newRow("click on the movie") << "still.html" << true;
+    QTest::newRow("skip button, Flash") << "still.swf" << false;
+    QTest::newRow("click on the Flash movie") << "still.swf" << true;
 }
 
 void TestFormEntrada::skipOnAMovie()
 {
+    QFETCH(QString, movie);
     QFETCH(bool, onTheMovie);
-    writeSettings(movieMedia(QStringLiteral("still.html")));
+    writeSettings(movieMedia(movie));
     TformEntrada* form = start();
     QVERIFY(form);
     MoviePlayer* flash = form->flash();
@@ -364,9 +381,17 @@ void TestFormEntrada::skipOnAMovie()
     QVERIFY(reachedTheMenu());
 }
 
+void TestFormEntrada::movieMovesOnByItself_data()
+{
+    QTest::addColumn<QString>("movie");
+    QTest::newRow("page") << "next.html";
+    QTest::newRow("Flash") << "next.swf";
+}
+
 void TestFormEntrada::movieMovesOnByItself()
 {
-    writeSettings(movieMedia(QStringLiteral("next.html")));
+    QFETCH(QString, movie);
+    writeSettings(movieMedia(movie));
     m_window = std::make_unique<T_principal>(m_dir->path());
     QVERIFY(m_window->started());
     QSignalSpy shown(m_window->contenedor(), &FormContainer::formShown);

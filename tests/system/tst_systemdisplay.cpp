@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
@@ -122,16 +123,23 @@ void TestSystemDisplay::flashVersion_data()
     QTest::newRow("point separator") << "en_US";
 }
 
-// The movie runtime is newer than any Flash player a presentation asks for.
+// Ruffle beside the program plays as Flash Player 32, whatever the locale's
+// decimal separator.
 void TestSystemDisplay::flashVersion()
 {
     QFETCH(QString, locale);
     QLocale::setDefault(QLocale(locale));
-    const int major = QString::fromLatin1(qWebEngineChromiumVersion()).section('.', 0, 0).toInt();
-    QVERIFY(major > 9);
     QVERIFY(FlashVersionAtLeast(9.0f));
-    QVERIFY(FlashVersionAtLeast(static_cast<float>(major)));
-    QVERIFY(!FlashVersionAtLeast(static_cast<float>(major) + 1.0f));
+    QVERIFY(FlashVersionAtLeast(32.0f));
+    QVERIFY(!FlashVersionAtLeast(32.5f));
+    QVERIFY(!FlashVersionAtLeast(33.0f));
+
+    // Without Ruffle's files there is no Flash player at all.
+    const QByteArray installed = qgetenv("CORVANA_RUFFLE_DIR");
+    QTemporaryDir empty;
+    qputenv("CORVANA_RUFFLE_DIR", empty.path().toLocal8Bit());
+    QVERIFY(!FlashVersionAtLeast(1.0f));
+    qputenv("CORVANA_RUFFLE_DIR", installed);
     QLocale::setDefault(QLocale::c());
 }
 

@@ -1,0 +1,172 @@
+#include "movie/WebEngineSchemeHandler.h"
+
+#include "core/FlashRuntime.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "movie/WebEngineSandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QUrlQuery>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace {
+
+bool g_registered = false;
+// Root folders and their hosts, for the whole run.
+QHash<QString, QString> g_hostOfRoot;
+QHash<QString, QString> g_rootOfHost;
+
+QString hostPagePath()
+{
+    return WebEngineSchemeHandler::runtimePath() + QStringLiteral("swf.html");
+}
+
+} // namespace
+
+WebEngineSchemeHandler::WebEngineSchemeHandler(QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent)
+{}
+
+QByteArray WebEngineSchemeHandler::schemeName()
+{
+    return QByteArrayLiteral("corvana");
+}
+
+void WebEngineSchemeHandler::registerScheme()
+{
+    if (g_registered)
+        return;
+    g_registered = true;
+    QWebEngineUrlScheme scheme(schemeName());
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Secure and fetchable like https; no other scheme may reach it.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                    QWebEngineUrlScheme::LocalScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QString WebEngineSchemeHandler::runtimePath()
+{
+    return QStringLiteral("/.corvana/");
+}
+
+QString WebEngineSchemeHandler::mimeType(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    static const QHash<QString, QString> known{
+        {QStringLiteral("wasm"), QStringLiteral("application/wasm")},
+        {QStringLiteral("js"), QStringLiteral("text/javascript")},
+        {QStringLiteral("mjs"), QStringLiteral("text/javascript")},
+        {QStringLiteral("html"), QStringLiteral("text/html")},
+        {QStringLiteral("htm"), QStringLiteral("text/html")},
+        {QStringLiteral("css"), QStringLiteral("text/css")},
+        {QStringLiteral("swf"), QStringLiteral("application/x-shockwave-flash")},
+        {QStringLiteral("json"), QStringLiteral("application/json")},
+        {QStringLiteral("svg"), QStringLiteral("image/svg+xml")},
+    };
+    const auto it = known.constFind(suffix);
+    if (it != known.constEnd())
+        return *it;
+    static const QMimeDatabase db;
+    return db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
+}
+
+QString WebEngineSchemeHandler::hostFor(const QString& rootFolder)
+{
+    const QString root = QFileInfo(rootFolder).canonicalFilePath();
+    auto it = g_hostOfRoot.constFind(root);
+    if (it != g_hostOfRoot.constEnd())
+        return *it;
+    const QString host = QStringLiteral("folder%1").arg(g_hostOfRoot.size() + 1);
+    g_hostOfRoot.insert(root, host);
+    g_rootOfHost.insert(host, root);
+    return host;
+}
+
+QString WebEngineSchemeHandler::rootOf(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String(schemeName()))
+        return {};
+    return g_rootOfHost.value(url.host());
+}
+
+QUrl WebEngineSchemeHandler::urlFor(const QString& rootFolder, const QString& filePath)
+{
+    QUrl url;
+    url.setScheme(QString::fromLatin1(schemeName()));
+    url.setHost(hostFor(rootFolder));
+    const QString root = g_rootOfHost.value(url.host());
+    const QString file = QFileInfo(filePath).canonicalFilePath();
+    url.setPath(QLatin1Char('/') + QDir(root).relativeFilePath(file));
+    return url;
+}
+
+QUrl WebEngineSchemeHandler::flashPage(const QString& rootFolder)
+{
+    QUrl page;
+    page.setScheme(QString::fromLatin1(schemeName()));
+    page.setHost(hostFor(rootFolder));
+    page.setPath(hostPagePath());
+    return page;
+}
+
+QUrl WebEngineSchemeHandler::flashPageFor(const QString& rootFolder, const QString& filePath)
+{
+    const QUrl movie = urlFor(rootFolder, filePath);
+    QUrl page = movie;
+    page.setPath(hostPagePath());
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("movie"), movie.path(QUrl::FullyEncoded));
+    page.setQuery(query);
+    return page;
+}
+
+QString WebEngineSchemeHandler::localFile(const QUrl& url)
+{
+    const QString root = rootOf(url);
+    if (root.isEmpty())
+        return {};
+    const QString path = url.path();
+    if (path.startsWith(runtimePath())) {
+        const QString name = path.mid(runtimePath().size());
+        if (name.contains(QLatin1Char('/')))
+            return {};
+        const QString file = FlashRuntime::folder() + QLatin1Char('/') + name;
+        return QFileInfo(file).isFile() ? file : QString();
+    }
+    // Names written on Windows may differ in letter case from the files.
+    const QString file = PathResolver::resolve(root + path);
+    if (!QFileInfo(file).isFile() || !WebEngineSandbox(root).containsPath(file))
+        return {};
+    return file;
+}
+
+void WebEngineSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
+{
+    const QUrl url = job->requestUrl();
+    if (job->requestMethod() != QByteArrayLiteral("GET")) {
+        qCWarning(lcMovie) << "Refused a movie's" << job->requestMethod() << "request for"
+                           << url.toDisplayString();
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    if (url.path() == hostPagePath() && !rootOf(url).isEmpty()) {
+        auto* page = new QFile(QStringLiteral(":/corvana/movie/swf.html"), job);
+        job->reply(QByteArrayLiteral("text/html"), page);
+        return;
+    }
+    const QString file = localFile(url);
+    if (file.isEmpty()) {
+        qCWarning(lcMovie) << "A movie asked for a file outside its folder or missing:"
+                           << url.toDisplayString();
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto* device = new QFile(file, job);
+    job->reply(mimeType(file).toUtf8(), device);
+}

@@ -1,0 +1,73 @@
+#include "swfwriter/SwfActions.h"
+
+#include "core/TextCodec.h"
+
+namespace {
+
+constexpr quint8 ActionStop = 0x07;
+constexpr quint8 ActionPlay = 0x06;
+constexpr quint8 ActionGetUrl = 0x83;
+constexpr quint8 ActionPush = 0x96;
+constexpr quint8 ActionGetUrl2 = 0x9A;
+
+} // namespace
+
+SwfActions::SwfActions(int version)
+    : m_version(version)
+{}
+
+QByteArray SwfActions::text(const QString& value) const
+{
+    QByteArray bytes =
+        TextCodec::encode(value, m_version < 6 ? TextEncoding::Windows1252 : TextEncoding::Utf8);
+    bytes.append('\0');
+    return bytes;
+}
+
+void SwfActions::record(quint8 code, const QByteArray& payload)
+{
+    m_code.append(char(code));
+    if (code < 0x80)
+        return;
+    m_code.append(char(payload.size() & 0xff));
+    m_code.append(char((payload.size() >> 8) & 0xff));
+    m_code.append(payload);
+}
+
+SwfActions& SwfActions::getUrl(const QString& url, const QString& target)
+{
+    record(ActionGetUrl, text(url) + text(target));
+    return *this;
+}
+
+SwfActions& SwfActions::getUrl2(const QString& url, const QString& target, bool loadVariables)
+{
+    push(url);
+    push(target);
+    // SendVarsMethod 0 (none); LoadVariablesFlag is the lowest bit.
+    record(ActionGetUrl2, QByteArray(1, loadVariables ? char(0x01) : char(0x00)));
+    return *this;
+}
+
+SwfActions& SwfActions::push(const QString& value)
+{
+    record(ActionPush, QByteArray(1, '\0') + text(value));
+    return *this;
+}
+
+SwfActions& SwfActions::stop()
+{
+    record(ActionStop, {});
+    return *this;
+}
+
+SwfActions& SwfActions::play()
+{
+    record(ActionPlay, {});
+    return *this;
+}
+
+QByteArray SwfActions::bytes() const
+{
+    return m_code + QByteArray(1, '\0');
+}
