@@ -27,7 +27,7 @@ const QString kList = QStringLiteral("interfaz/Envio/lista_Pedido");
 
 QColor settingColour(const QString& path, const QString& name, const QString& defaultValue)
 {
-    return ToQColor(RGBToColor(StrToInt(Engine->ReadSetting(path, name, defaultValue))));
+    return Engine->ReadColor(path, name, defaultValue);
 }
 
 } // namespace
@@ -88,7 +88,8 @@ void TformEnvio::PrepareScreen()
         settingColour(kList, QStringLiteral("colorTexto"), QStringLiteral("$00FFFFFF")));
     CurrentRequest->banda =
         Engine->ReadSetting(kList, QStringLiteral("banda"), QStringLiteral("$FFFFFF"));
-    m_lstchkPedido->setSelectionStartColor(ToQColor(RGBToColor(StrToInt(CurrentRequest->banda))));
+    m_lstchkPedido->setSelectionStartColor(
+        settingColour(kList, QStringLiteral("banda"), QStringLiteral("$FFFFFF")));
     m_lstchkPedido->setSelectionEndColor(m_lstchkPedido->color());
     FillRequestList();
 }

@@ -1,5 +1,5 @@
+#include "controls/ErrorBox.h"
 #include "controls/GlimButton.h"
-#include "core/CorvanaError.h"
 #include "engine/LumoraEngine.h"
 
 #include <QDir>
@@ -53,7 +53,7 @@ void TestSkinning::initTestCase()
         <negrita Estilo="NEGRITA,SUBRAYADO" ColorNormal="$0000FF" ColorRoll="$FF0000" Fuente="Liberation Serif" Tamano="17"/>
         <blanco Estilo="negrita, SUBRAYADO,CURSIVA"/>
         <margenes MargenIzquierdoTexto="7" MargenDerechoTexto="9"/>
-        <solo x="30" y="40"/><malo x="izquierda"/>
+        <solo x="30" y="40"/><malo x="izquierda"/><malcolor ColorNormal="rojo"/>
     </p></s>)");
     file.close();
     m_engine.setXmlSettings(dat + QStringLiteral("SETTINGS.XML"));
@@ -195,7 +195,22 @@ void TestSkinning::sampleButtons()
 
 void TestSkinning::notANumber()
 {
-    QVERIFY_THROWS_EXCEPTION(CorvanaError, m_engine.SkinButton(m_button, QStringLiteral("p/malo")));
+    const QRect before = m_button->geometry();
+    QStringList errors;
+    ErrorBox::setHook([&](const QString& text) { errors.append(text); });
+    m_engine.SkinButton(m_button, QStringLiteral("p/malo"));
+    ErrorBox::setHook({});
+    QCOMPARE(errors, QStringList{QStringLiteral("'izquierda' no es un valor entero válido")});
+    QCOMPARE(m_button->geometry(), before);
+    QVERIFY(!m_button->isHidden());
+
+    // A colour that is not a number keeps the text colour the button had.
+    ErrorBox::setHook([&](const QString& text) { errors.append(text); });
+    m_engine.SkinButton(m_button, QStringLiteral("p/malcolor"));
+    ErrorBox::setHook({});
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors[1], QStringLiteral("'rojo' no es un valor entero válido"));
+    QCOMPARE(m_button->unselectedFontColor(), QColor(1, 2, 3));
 }
 
 QTEST_MAIN(TestSkinning)
