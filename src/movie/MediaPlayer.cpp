@@ -285,6 +285,11 @@ qint64 MediaPlayer::position() const
     return m_player ? m_player->position() : 0;
 }
 
+bool MediaPlayer::hasVideo() const
+{
+    return m_player && m_player->hasVideo();
+}
+
 qint64 MediaPlayer::duration() const
 {
     return m_player ? m_player->duration() : 0;

@@ -54,6 +54,8 @@ public:
     qint64 position() const;
     qint64 duration() const;
     bool hasAudioOutput() const { return m_audio != nullptr; }
+    // True when the open file has a picture that the media layer can show.
+    bool hasVideo() const;
 
     // The widget the video is shown in, and the rectangle within it.
     QWidget* display() const { return m_display; }
