@@ -54,8 +54,10 @@ MoviePlayer::MoviePlayer(QWidget* parent, const QString& rootFolder)
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (!m_playing)
             return;
-        if (!ok)
+        if (!ok) {
+            qCWarning(lcMovie) << "Movie failed to load:" << m_movie;
             setReady();
+        }
         emit loaded(ok);
     });
 }
