@@ -40,6 +40,8 @@ TformEntrada::TformEntrada(MessageDialog& dlgMensaje, QWidget* parent)
     setObjectName(QStringLiteral("formEntrada"));
     m_pnlVideo->setObjectName(QStringLiteral("pnlVideo"));
     m_pnlVideo->hide();
+    // Without a place in the settings the video fills the screen area.
+    m_pnlVideo->setGeometry(fondo()->rect());
     connect(m_pnlVideo, &EntradaVideoPanel::clicked, this,
             [this] { ErrorBox::guard([this] { BTNsALTARClick(); }); });
     m_media->setObjectName(QStringLiteral("media"));
@@ -48,6 +50,7 @@ TformEntrada::TformEntrada(MessageDialog& dlgMensaje, QWidget* parent)
     // Created after the video panel, so it lies above the video.
     m_btnSaltar->setObjectName(QStringLiteral("BTNsALTAR"));
     m_btnSaltar->hide();
+    m_btnSaltar->setGeometry(894, 718, 110, 36);
     m_btnSaltar->setOptions(m_btnSaltar->options() | TGlimButtonOption::boIconOnly);
     m_btnSaltar->setUnselectedFontColor(Qt::white);
     m_btnSaltar->setFontColor(Qt::yellow);
@@ -99,6 +102,7 @@ void TformEntrada::prepareMovie()
     m_flash = new MoviePlayer(fondo(), ProgramFolder);
     m_flash->setObjectName(QStringLiteral("flash"));
     m_flash->hide();
+    m_flash->setGeometry(fondo()->rect());
     connect(m_flash, &MoviePlayer::fsCommand, this, &TformEntrada::flashFSCommand);
     connect(m_flash, &MoviePlayer::clicked, this, &TformEntrada::flashClick);
     m_btnSaltar->raise();

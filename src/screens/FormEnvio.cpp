@@ -64,7 +64,11 @@ TformEnvio::TformEnvio(MessageDialog& dlgMensaje, QWidget* parent)
     m_lstchkPedido->setTextColor(Qt::black);
     m_lstchkPedido->setSelectionStartColor(QColor(0x80, 0x80, 0xFF));
     m_lstchkPedido->setSelectionEndColor(QColor(0x80, 0x00, 0xFF));
-    m_lstchkPedido->setGeometry(fondo()->geometry());
+    // The sample's layout, kept when the settings leave a place out: the
+    // list never covers the buttons.
+    m_btnMenu->setGeometry(72, 680, 200, 48);
+    m_btnEnviar->setGeometry(752, 680, 200, 48);
+    m_lstchkPedido->setGeometry(72, 150, 880, 500);
 
     connect(m_btnMenu, &TGlimButton::OnClick, this,
             [this] { ErrorBox::guard([this] { btnMenuClick(); }); });
