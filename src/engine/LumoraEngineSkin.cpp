@@ -52,10 +52,16 @@ void TLumoraEngine::SkinButton(TGlimButton* button, const QString& path)
     PlaceControl(button, path);
 
     QImage picture;
+    const QString caption = ReadSetting(path, QStringLiteral("Texto"), QString());
     if (LoadPicture(picture, path, QStringLiteral("BitmapNormal"))) {
         button->setNoFocusBitmap(picture);
         button->setOptions(button->options() | TGlimButtonOption::boNothingTransparent);
         button->setBitmap(picture);
+        // Pictures made for the original carry their own label: ours is
+        // drawn over them only when the settings give one.
+        button->setCaption(caption);
+    } else if (!caption.isEmpty()) {
+        button->setCaption(caption);
     }
     if (LoadPicture(picture, path, QStringLiteral("BitmapRoll")))
         button->setBitmap(picture);

@@ -19,6 +19,8 @@ private slots:
     void hiddenButtons_data();
     void hiddenButtons();
     void pictures();
+    void captionOverPictures_data();
+    void captionOverPictures();
     void fontStyleAndColours_data();
     void fontStyleAndColours();
     void onlyPositionKeepsTheRest();
@@ -53,7 +55,8 @@ void TestSkinning::initTestCase()
         <negrita Estilo="NEGRITA,SUBRAYADO" ColorNormal="$0000FF" ColorRoll="$FF0000" Fuente="Liberation Serif" Tamano="17"/>
         <blanco Estilo="negrita, SUBRAYADO,CURSIVA"/>
         <margenes MargenIzquierdoTexto="7" MargenDerechoTexto="9"/>
-        <solo x="30" y="40"/><malo x="izquierda"/><malcolor ColorNormal="rojo"/>
+        <solo x="30" y="40"/><malo x="izquierda"/>
+        <rotulo BitmapNormal="n.png" Texto="Enviar solicitud"/><solotexto x="1" Texto="Volver"/><malcolor ColorNormal="rojo"/>
     </p></s>)");
     file.close();
     m_engine.setXmlSettings(dat + QStringLiteral("SETTINGS.XML"));
@@ -131,6 +134,29 @@ void TestSkinning::pictures()
     QVERIFY(m_button->noFocusBitmap().isNull());
     QVERIFY(!m_button->options().testFlag(TGlimButtonOption::boNothingTransparent));
     QCOMPARE(m_button->bitmap().pixelColor(0, 0), QColor(Qt::green));
+}
+
+void TestSkinning::captionOverPictures_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("pictures carry their own label") << "fotos"
+                                                    << "";
+    QTest::newRow("pictures and a Texto") << "rotulo"
+                                          << "Enviar solicitud";
+    QTest::newRow("no picture: the screen's caption stays") << "solo"
+                                                            << "Botón";
+    QTest::newRow("no picture, a Texto") << "solotexto"
+                                         << "Volver";
+}
+
+void TestSkinning::captionOverPictures()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, caption);
+    m_button->setCaption(QStringLiteral("Botón"));
+    m_engine.SkinButton(m_button, QStringLiteral("p/") + element);
+    QCOMPARE(m_button->caption(), caption);
 }
 
 void TestSkinning::fontStyleAndColours_data()
