@@ -198,6 +198,20 @@ std::optional<int> ParseInteger(const QString& text)
     return static_cast<int>(value);
 }
 
+bool IsTransitionWord(const QString& upperWord)
+{
+    static const QStringList words = {QString(),
+                                      QStringLiteral("NO"),
+                                      QStringLiteral("MASCARA"),
+                                      QStringLiteral("ALFA"),
+                                      QStringLiteral("CIRCULO"),
+                                      QStringLiteral("DIAGONAL"),
+                                      QStringLiteral("RADIAL"),
+                                      QStringLiteral("ENTRELAZADO"),
+                                      QStringLiteral("ROLLO")};
+    return words.contains(upperWord);
+}
+
 std::optional<double> ParseDecimal(const QString& text)
 {
     QString normal = text.trimmed();

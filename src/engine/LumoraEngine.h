@@ -89,8 +89,6 @@ public:
     // screen as "NO" does, so that its preparation still runs.
     void LoadBackground(EffectsPanel* options, const QString& path);
     std::unique_ptr<Transition> CreateTransition(const QString& path);
-    // The upper-cased "transicion" words, the empty one included.
-    static bool isTransitionWord(const QString& upperWord);
     // The transition of that kind built last, while it lives.
     Transition* LastTransition(TransitionKind kind) const;
 

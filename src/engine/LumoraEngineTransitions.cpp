@@ -22,20 +22,6 @@ const QString kSmoothing = QStringLiteral("TransicionSuavidad");
 
 } // namespace
 
-bool TLumoraEngine::isTransitionWord(const QString& upperWord)
-{
-    static const QStringList words = {QString(),
-                                      QStringLiteral("NO"),
-                                      QStringLiteral("MASCARA"),
-                                      QStringLiteral("ALFA"),
-                                      QStringLiteral("CIRCULO"),
-                                      QStringLiteral("DIAGONAL"),
-                                      QStringLiteral("RADIAL"),
-                                      QStringLiteral("ENTRELAZADO"),
-                                      QStringLiteral("ROLLO")};
-    return words.contains(upperWord);
-}
-
 void TLumoraEngine::LoadBackground(EffectsPanel* options, const QString& path)
 {
     const std::optional<XmlAttributes> params = FindParams(path);
@@ -77,10 +63,10 @@ std::unique_ptr<Transition> TLumoraEngine::CreateTransition(const QString& path)
 
     std::unique_ptr<Transition> transition;
     TransitionKind kind = TransitionKind::FlickerFree;
-    if (!isTransitionWord(word))
+    if (!IsTransitionWord(word))
         qCWarning(lcEngine) << "unknown transition word" << word << "of" << path
                             << "- showing the screen without an effect";
-    if (!isTransitionWord(word) || word.isEmpty() || word == QLatin1String("NO")) {
+    if (!IsTransitionWord(word) || word.isEmpty() || word == QLatin1String("NO")) {
         transition = std::make_unique<FlickerFreeTransition>();
         transition->setDuration(0);
     } else if (word == QLatin1String("MASCARA")) {
