@@ -152,6 +152,20 @@ void PresentationChecker::checkTextEncoding(const QString& relative, const QByte
             QStringLiteral("se leerá como Windows-1252"));
 }
 
+std::optional<QByteArray> PresentationChecker::readText(const QString& relative,
+                                                        const QString& element, const QString& what,
+                                                        const QString& action)
+{
+    QFile file(PathResolver::resolve(m_folder + relative));
+    if (!file.open(QIODevice::ReadOnly)) {
+        add(CheckSeverity::Error, relative, 0, element, what, action);
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    checkTextEncoding(relative, bytes);
+    return bytes;
+}
+
 QList<CheckProblem> PresentationChecker::run()
 {
     m_problems.clear();
@@ -164,16 +178,12 @@ QList<CheckProblem> PresentationChecker::run()
 
 void PresentationChecker::checkSettings()
 {
-    QFile file(PathResolver::resolve(m_folder + kSettingsFile));
-    if (!file.open(QIODevice::ReadOnly)) {
-        add(CheckSeverity::Error, kSettingsFile, 0, {},
-            QStringLiteral("no se encuentra o no se puede leer"),
-            QStringLiteral("el programa no puede empezar"));
+    const std::optional<QByteArray> bytes =
+        readText(kSettingsFile, {}, QStringLiteral("no se encuentra o no se puede leer"),
+                 QStringLiteral("el programa no puede empezar"));
+    if (!bytes)
         return;
-    }
-    const QByteArray bytes = file.readAll();
-    checkTextEncoding(kSettingsFile, bytes);
-    m_settings->utf8 = TextCodec::decode(bytes).text.toUtf8();
+    m_settings->utf8 = TextCodec::decode(*bytes).text.toUtf8();
     const pugi::xml_parse_result parsed = m_settings->document.load_buffer(
         m_settings->utf8.constData(), static_cast<std::size_t>(m_settings->utf8.size()),
         pugi::parse_default, pugi::encoding_utf8);
@@ -438,15 +448,12 @@ void PresentationChecker::checkCatalogue(const QString& section)
 {
     const QString relative =
         QStringLiteral("DAT/Interfaz/") + section + QStringLiteral("/XML/REFERENCIAS.XML");
-    QFile file(PathResolver::resolve(m_folder + relative));
-    if (!file.open(QIODevice::ReadOnly)) {
-        add(CheckSeverity::Error, relative, 0, section, QStringLiteral("falta el catálogo"),
-            QStringLiteral("caja de error al entrar en la sección; no habrá referencias"));
+    const std::optional<QByteArray> bytes =
+        readText(relative, section, QStringLiteral("falta el catálogo"),
+                 QStringLiteral("caja de error al entrar en la sección; no habrá referencias"));
+    if (!bytes)
         return;
-    }
-    const QByteArray bytes = file.readAll();
-    checkTextEncoding(relative, bytes);
-    const QByteArray utf8 = TextCodec::decode(bytes).text.toUtf8();
+    const QByteArray utf8 = TextCodec::decode(*bytes).text.toUtf8();
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_buffer(utf8.constData(), static_cast<std::size_t>(utf8.size()),
@@ -468,13 +475,8 @@ void PresentationChecker::checkChoiceLists()
 {
     for (const QString& list :
          {QStringLiteral("DAT/ESPECIALIDADES.TXT"), QStringLiteral("DAT/PROVINCIAS.TXT")}) {
-        QFile file(PathResolver::resolve(m_folder + list));
-        if (!file.open(QIODevice::ReadOnly)) {
-            add(CheckSeverity::Error, list, 0, {}, QStringLiteral("falta la lista"),
-                QStringLiteral("la lista del registro quedará vacía"));
-            continue;
-        }
-        checkTextEncoding(list, file.readAll());
+        readText(list, {}, QStringLiteral("falta la lista"),
+                 QStringLiteral("la lista del registro quedará vacía"));
     }
 }
 
@@ -508,13 +510,9 @@ void PresentationChecker::checkDocuments()
 void PresentationChecker::checkConfIni()
 {
     const QString conf = QStringLiteral("DAT/CONF.INI");
-    QFile file(PathResolver::resolve(m_folder + conf));
-    if (!file.open(QIODevice::ReadOnly)) {
-        add(CheckSeverity::Error, conf, 0, {}, QStringLiteral("no se encuentra"),
-            QStringLiteral("no habrá base de datos ni correo"));
+    if (!readText(conf, {}, QStringLiteral("no se encuentra"),
+                  QStringLiteral("no habrá base de datos ni correo")))
         return;
-    }
-    checkTextEncoding(conf, file.readAll());
     const IniFile ini(m_folder + conf);
     const ConnectionString parts(
         RemoveChars(ini.readSectionValues(QStringLiteral("CONEXION")).join(QString()), u"\r\n"));

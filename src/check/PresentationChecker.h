@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pugi {
 class xml_node;
@@ -45,6 +46,9 @@ private:
     bool checkFile(const QString& folder, const QString& name, int line, const QString& element,
                    const QString& action);
     void checkTextEncoding(const QString& relative, const QByteArray& bytes);
+    // The bytes of a text file, its encoding noted; an error when it cannot be read.
+    std::optional<QByteArray> readText(const QString& relative, const QString& element,
+                                       const QString& what, const QString& action);
 
     void checkSettings();
     void checkGeneral();

@@ -48,6 +48,9 @@ public:
     // Moves to a position, in milliseconds; the mode is Seeking until it is reached.
     void seek(qint64 position);
     void close();
+    // Opens the file as open does and closes it again: empty when it can be
+    // played, the reason otherwise.
+    static QString probe(const QString& fileName);
 
     bool isOpen() const { return m_player != nullptr; }
     MediaMode mode() const;

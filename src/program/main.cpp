@@ -3,7 +3,6 @@
 #include "app/Principal.h"
 #include "check/PresentationChecker.h"
 #include "controls/DatabaseFileDialog.h"
-#include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "data/DmDatos.h"
 #include "movie/MediaPlayer.h"
@@ -28,16 +27,7 @@ int runCheck(int argc, char* argv[])
     const qsizetype at = args.indexOf(QStringLiteral("--check"));
     const QString folder = at + 1 < args.size() ? args[at + 1] : QApplication::applicationDirPath();
     PresentationChecker checker(folder);
-    checker.setMediaProbe([](const QString& path) {
-        MediaPlayer player;
-        player.setFileName(path);
-        try {
-            player.open();
-        } catch (const CorvanaError& error) {
-            return error.message();
-        }
-        return QString();
-    });
+    checker.setMediaProbe(&MediaPlayer::probe);
     const QList<CheckProblem> problems = checker.run();
     QTextStream out(stdout);
     for (const CheckProblem& problem : problems)

@@ -2,7 +2,6 @@
 
 #include "check/MovieKind.h"
 #include "check/PresentationChecker.h"
-#include "core/CorvanaError.h"
 #include "movie/MediaPlayer.h"
 
 #include <QFile>
@@ -10,19 +9,6 @@
 #include <QTest>
 
 namespace {
-
-// The program's own media layer decides what plays.
-QString probe(const QString& path)
-{
-    MediaPlayer player;
-    player.setFileName(path);
-    try {
-        player.open();
-    } catch (const CorvanaError& error) {
-        return error.message();
-    }
-    return {};
-}
 
 bool replaceIn(const QString& path, const QByteArray& from, const QByteArray& to)
 {
@@ -81,7 +67,7 @@ void TestPresentationChecker::initTestCase()
     QVERIFY(copySample(m_broken.path()));
     QVERIFY(breakCopy(m_broken.path()));
     PresentationChecker checker(m_broken.path());
-    checker.setMediaProbe(&probe);
+    checker.setMediaProbe(&MediaPlayer::probe);
     const QList<CheckProblem> problems = checker.run();
     m_brokenLines = formatted(problems);
     m_brokenHasErrors = PresentationChecker::hasErrors(problems);
@@ -127,7 +113,7 @@ bool TestPresentationChecker::breakCopy(const QString& folder)
 void TestPresentationChecker::sampleHasNoErrors()
 {
     PresentationChecker checker(m_sample.path());
-    checker.setMediaProbe(&probe);
+    checker.setMediaProbe(&MediaPlayer::probe);
     const QList<CheckProblem> problems = checker.run();
     QVERIFY2(!PresentationChecker::hasErrors(problems), qPrintable(formatted(problems).join('\n')));
     QVERIFY(PresentationChecker::summary(problems).startsWith(QStringLiteral("0 errores")));
