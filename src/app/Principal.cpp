@@ -90,8 +90,7 @@ void T_principal::FormCreate(const QString& programFolder)
     const QString fondo = QStringLiteral("interfaz/inicializar/fondo");
     Engine->LoadBackground(m_transicionesform->backgroundOptions(), fondo);
     m_transicionesform->setShowTransition(Engine->CreateTransition(fondo));
-    m_fondo->setColor(ToQColor(RGBToColor(
-        StrToInt(Engine->ReadSetting(fondo, QStringLiteral("color"), QStringLiteral("$FFFFFF"))))));
+    m_fondo->setColor(Engine->ReadColor(fondo, QStringLiteral("color"), QStringLiteral("$FFFFFF")));
     Engine->OnAfterTransition = [this] {
         StartAfterTransition();
     };

@@ -148,7 +148,10 @@ void TGlimButton::drawBevel(QPainter& p, bool pressed) const
 
 void TGlimButton::drawImage(QPainter& p, int x, int y, const QImage& image)
 {
-    if (hasOption(TGlimButtonOption::boTransparentBitmaps))
+    // Pictures of a skinned button are drawn as authored in every state:
+    // nothing is cut out of one look that another keeps.
+    if (hasOption(TGlimButtonOption::boTransparentBitmaps) &&
+        !hasOption(TGlimButtonOption::boNothingTransparent))
         drawTransparent(p, x, y, image);
     else
         p.drawImage(x, y, image);
@@ -160,8 +163,13 @@ void TGlimButton::drawTransparent(QPainter& p, int x, int y, const QImage& image
     auto found = m_keyedImages.constFind(image.cacheKey());
     if (found == m_keyedImages.constEnd()) {
         QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
-        const QRgb key = keyed.pixel(0, 0) & 0x00FFFFFFu;
-        for (int row = 0; row < keyed.height(); ++row) {
+        const QRgb corner = keyed.pixel(0, 0);
+        const QRgb key = corner & 0x00FFFFFFu;
+        // A picture whose corner is already see-through carries its own
+        // transparency; keying on that corner's colour would also cut out
+        // black lettering.
+        const bool ownTransparency = qAlpha(corner) != 255;
+        for (int row = 0; row < keyed.height() && !ownTransparency; ++row) {
             auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(row));
             for (int col = 0; col < keyed.width(); ++col)
                 if ((line[col] & 0x00FFFFFFu) == key)

@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/PersonalData.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -51,10 +52,13 @@ std::unique_ptr<QMessageBox> MessageBoxes::createBox(Kind kind, const QString& t
         box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box->setDefaultButton(QMessageBox::Ok);
         box->setEscapeButton(QMessageBox::Cancel);
+        box->button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
     } else {
         box->setIcon(QMessageBox::Critical);
         box->setStandardButtons(QMessageBox::Ok);
     }
+    // Qt's own captions follow the system's language; the program speaks Spanish.
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
     return box;
 }
 

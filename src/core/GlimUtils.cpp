@@ -3,6 +3,7 @@
 #include "core/CorvanaError.h"
 
 #include <QDir>
+#include <QLocale>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -195,6 +196,31 @@ std::optional<int> ParseInteger(const QString& text)
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         return std::nullopt;
     return static_cast<int>(value);
+}
+
+bool IsTransitionWord(const QString& upperWord)
+{
+    static const QStringList words = {QString(),
+                                      QStringLiteral("NO"),
+                                      QStringLiteral("MASCARA"),
+                                      QStringLiteral("ALFA"),
+                                      QStringLiteral("CIRCULO"),
+                                      QStringLiteral("DIAGONAL"),
+                                      QStringLiteral("RADIAL"),
+                                      QStringLiteral("ENTRELAZADO"),
+                                      QStringLiteral("ROLLO")};
+    return words.contains(upperWord);
+}
+
+std::optional<double> ParseDecimal(const QString& text)
+{
+    QString normal = text.trimmed();
+    normal.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(normal, &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
 }
 
 int StrToInt(const QString& text)

@@ -27,6 +27,11 @@ QString TrimControls(const QString& text);
 // A whole number as the settings write it: decimal, or hexadecimal after '$'
 // or "0x"; leading blanks and a sign allowed. Empty when it is not a number.
 std::optional<int> ParseInteger(const QString& text);
+// The upper-cased "transicion" words that name a kind, the empty one included.
+bool IsTransitionWord(const QString& upperWord);
+// A decimal number written with a point or a comma, whatever the locale
+// ("9.0", "9,0", "9"). Empty when it is not one.
+std::optional<double> ParseDecimal(const QString& text);
 // The same, for values that must be numbers: throws CorvanaError with the
 // conversion error "'<text>' no es un valor entero válido".
 int StrToInt(const QString& text);

@@ -28,7 +28,9 @@ bool isValidUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-bool declaresUtf8(const QByteArray& bytes)
+} // namespace
+
+bool TextCodec::declaresUtf8(const QByteArray& bytes)
 {
     if (!bytes.startsWith("<?xml"))
         return false;
@@ -41,11 +43,11 @@ bool declaresUtf8(const QByteArray& bytes)
     return encodingRe.match(QString::fromLatin1(bytes.left(end))).hasMatch();
 }
 
-} // namespace
-
+// A declaration alone decides nothing: files written on Windows often say
+// UTF-8 and hold Windows-1252 bytes.
 TextEncoding TextCodec::detect(const QByteArray& bytes)
 {
-    if (bytes.startsWith(kUtf8Bom) || declaresUtf8(bytes) || isValidUtf8(bytes))
+    if (bytes.startsWith(kUtf8Bom) || isValidUtf8(bytes))
         return TextEncoding::Utf8;
     return TextEncoding::Windows1252;
 }
@@ -53,6 +55,7 @@ TextEncoding TextCodec::detect(const QByteArray& bytes)
 TextCodec::Decoded TextCodec::decode(const QByteArray& bytes)
 {
     Decoded result;
+    result.declaresUtf8 = declaresUtf8(bytes);
     result.hasBom = bytes.startsWith(kUtf8Bom);
     result.encoding = detect(bytes);
     if (result.encoding == TextEncoding::Utf8) {

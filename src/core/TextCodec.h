@@ -19,7 +19,11 @@ public:
         QString text;
         TextEncoding encoding = TextEncoding::Utf8;
         bool hasBom = false;
+        bool declaresUtf8 = false;
     };
+
+    // True when an XML declaration names UTF-8, whatever the bytes hold.
+    static bool declaresUtf8(const QByteArray& bytes);
 
     static TextEncoding detect(const QByteArray& bytes);
     static Decoded decode(const QByteArray& bytes);

@@ -1,5 +1,7 @@
 #include "engine/LumoraEngine.h"
 
+#include "controls/ColorValue.h"
+#include "controls/ErrorBox.h"
 #include "core/DisplaySettings.h"
 #include "core/GlimUtils.h"
 #include "core/Logging.h"
@@ -60,6 +62,37 @@ QString TLumoraEngine::ReadSetting(const QString& path, const QString& name,
     if (value.isEmpty() || value == QLatin1String("\"\""))
         return defaultValue;
     return value;
+}
+
+std::optional<int> TLumoraEngine::readNumberOrReport(const QString& path, const QString& name) const
+{
+    const QString text = ReadSetting(path, name, QString());
+    if (text.isEmpty())
+        return std::nullopt;
+    if (const std::optional<int> value = ParseInteger(text))
+        return value;
+    qCWarning(lcEngine) << "not a number:" << name << "=" << text << "of" << path
+                        << "- the default is used";
+    ErrorBox::show(QStringLiteral("'%1' no es un valor entero válido").arg(text));
+    return std::nullopt;
+}
+
+int TLumoraEngine::ReadNumber(const QString& path, const QString& name, int defaultValue) const
+{
+    return readNumberOrReport(path, name).value_or(defaultValue);
+}
+
+QColor TLumoraEngine::ReadColor(const QString& path, const QString& name,
+                                const QString& defaultValue) const
+{
+    return ReadColor(path, name, ToQColor(RGBToColor(StrToInt(defaultValue))));
+}
+
+QColor TLumoraEngine::ReadColor(const QString& path, const QString& name,
+                                const QColor& defaultColor) const
+{
+    const std::optional<int> value = readNumberOrReport(path, name);
+    return value ? ToQColor(RGBToColor(*value)) : defaultColor;
 }
 
 QString TLumoraEngine::ElementFolder(const QString& path) const

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -23,6 +24,7 @@ class FontRegistry;
 class TGlimButton;
 class TJukeBox;
 class Transition;
+class QColor;
 class QImage;
 class QWidget;
 
@@ -63,6 +65,12 @@ public:
                         const QString& defaultValue) const;
     QString ElementFolder(const QString& path) const;
     QString ElementFileFolder(const QString& path) const;
+    // A whole number or a colour of the settings. A value that is not a
+    // number goes to the standard error box and the default is used, so that
+    // a mistyped attribute never leaves a screen half made.
+    int ReadNumber(const QString& path, const QString& name, int defaultValue) const;
+    QColor ReadColor(const QString& path, const QString& name, const QString& defaultValue) const;
+    QColor ReadColor(const QString& path, const QString& name, const QColor& defaultColor) const;
 
     // Start-up checks and client profile (LumoraEngineStartup.cpp).
     bool Initialize(QWidget* container);
@@ -79,7 +87,8 @@ public:
     void setDisplaySettings(DisplaySettings* display) { m_display = display; }
 
     // Backgrounds and transitions (LumoraEngineTransitions.cpp). The caller
-    // owns the transition; none is returned for a word that names no kind.
+    // owns the transition; a word that names no kind is logged and shows the
+    // screen as "NO" does, so that its preparation still runs.
     void LoadBackground(EffectsPanel* options, const QString& path);
     std::unique_ptr<Transition> CreateTransition(const QString& path);
     // A transition of no time that still runs the screen's events ("NO").
@@ -87,8 +96,7 @@ public:
     // The transition of that kind built last, while it lives.
     Transition* LastTransition(TransitionKind kind) const;
 
-    // Placing and skinning controls (LumoraEngineSkin.cpp). A number that is
-    // not one throws the conversion error.
+    // Placing and skinning controls (LumoraEngineSkin.cpp).
     bool PlaceControl(QWidget* control, const QString& path);
     void SkinButton(TGlimButton* button, const QString& path);
     bool LoadPicture(QImage& picture, const QString& path, const QString& attribute);
@@ -120,6 +128,7 @@ public:
     QWidget* Container = nullptr;
 
 private:
+    std::optional<int> readNumberOrReport(const QString& path, const QString& name) const;
     QStringList fontFiles() const;
     std::optional<int> requiredNumber(const XmlAttributes& params, const QString& path,
                                       const QString& name);
@@ -137,6 +146,7 @@ private:
     std::unique_ptr<FontRegistry> m_fonts;
     std::array<QPointer<Transition>, 8> m_lastTransitions;
     DisplaySettings* m_display = nullptr;
+    QSize m_resolutionSet; // the size asked for when the user accepted a change
     std::unique_ptr<DisplaySettings> m_systemDisplay;
     QHash<QString, QPixmap> m_backgrounds;
 };

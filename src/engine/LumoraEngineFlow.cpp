@@ -1,6 +1,7 @@
 #include "engine/LumoraEngine.h"
 
 #include "core/GlimUtils.h"
+#include "core/Globals.h"
 #include "core/Logging.h"
 #include "system/GlimUtilsSystem.h"
 
@@ -47,7 +48,9 @@ void TLumoraEngine::RunCommand(const QString& command, const QString& argument)
     if (upper == QLatin1String("PANTALLA")) {
         GoTo(GetWord(1, argument, u","), 100);
     } else if (upper == QLatin1String("VERARCHIVO")) {
-        OpenDocument(m_pathXML, argument);
+        // Named from DAT\, often as ..\DOCS\x.pdf: anything in the program's
+        // folder may be opened, nothing outside it.
+        OpenDocument(m_pathXML, argument, ProgramFolder.isEmpty() ? m_pathXML : ProgramFolder);
     } else if (upper == QLatin1String("MAILTO")) {
         if (!QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + argument)))
             qCWarning(lcEngine) << "no mail program opened for" << argument;

@@ -10,21 +10,12 @@
 #include <QImageReader>
 #include <QWidget>
 
-namespace {
-
-int readNumber(const TLumoraEngine& engine, const QString& path, const char* name, int current)
-{
-    return StrToInt(engine.ReadSetting(path, QString::fromLatin1(name), QString::number(current)));
-}
-
-} // namespace
-
 bool TLumoraEngine::PlaceControl(QWidget* control, const QString& path)
 {
-    int x = readNumber(*this, path, "x", control->x());
-    int y = readNumber(*this, path, "y", control->y());
-    const int width = readNumber(*this, path, "ancho", control->width());
-    const int height = readNumber(*this, path, "alto", control->height());
+    int x = ReadNumber(path, QStringLiteral("x"), control->x());
+    int y = ReadNumber(path, QStringLiteral("y"), control->y());
+    const int width = ReadNumber(path, QStringLiteral("ancho"), control->width());
+    const int height = ReadNumber(path, QStringLiteral("alto"), control->height());
     // -1 centres in the parent, dividing with truncation toward zero.
     if (x == -1 && control->parentWidget())
         x = (control->parentWidget()->width() - width) / 2;
@@ -61,10 +52,16 @@ void TLumoraEngine::SkinButton(TGlimButton* button, const QString& path)
     PlaceControl(button, path);
 
     QImage picture;
+    const QString caption = ReadSetting(path, QStringLiteral("Texto"), QString());
     if (LoadPicture(picture, path, QStringLiteral("BitmapNormal"))) {
         button->setNoFocusBitmap(picture);
         button->setOptions(button->options() | TGlimButtonOption::boNothingTransparent);
         button->setBitmap(picture);
+        // Pictures made for the original carry their own label: ours is
+        // drawn over them only when the settings give one.
+        button->setCaption(caption);
+    } else if (!caption.isEmpty()) {
+        button->setCaption(caption);
     }
     if (LoadPicture(picture, path, QStringLiteral("BitmapRoll")))
         button->setBitmap(picture);
@@ -85,14 +82,11 @@ void TLumoraEngine::SkinButton(TGlimButton* button, const QString& path)
 
     QFont font = button->font();
     font.setFamily(ReadSetting(path, QStringLiteral("Fuente"), font.family()));
-    font.setPointSize(readNumber(*this, path, "Tamano", font.pointSize()));
+    font.setPointSize(ReadNumber(path, QStringLiteral("Tamano"), font.pointSize()));
 
-    const QString normal = ReadSetting(path, QStringLiteral("ColorNormal"), QString());
-    button->setUnselectedFontColor(normal.isEmpty() ? button->fontColor()
-                                                    : ToQColor(RGBToColor(StrToInt(normal))));
-    const QString roll = ReadSetting(path, QStringLiteral("ColorRoll"), QString());
-    if (!roll.isEmpty())
-        button->setFontColor(ToQColor(RGBToColor(StrToInt(roll))));
+    button->setUnselectedFontColor(
+        ReadColor(path, QStringLiteral("ColorNormal"), button->fontColor()));
+    button->setFontColor(ReadColor(path, QStringLiteral("ColorRoll"), button->fontColor()));
 
     font.setBold(false);
     font.setItalic(false);
@@ -110,6 +104,6 @@ void TLumoraEngine::SkinButton(TGlimButton* button, const QString& path)
             font.setUnderline(true);
     }
     button->setFont(font);
-    button->setTextMarginLeft(readNumber(*this, path, "MargenIzquierdoTexto", 0));
-    button->setTextMarginRight(readNumber(*this, path, "MargenDerechoTexto", 0));
+    button->setTextMarginLeft(ReadNumber(path, QStringLiteral("MargenIzquierdoTexto"), 0));
+    button->setTextMarginRight(ReadNumber(path, QStringLiteral("MargenDerechoTexto"), 0));
 }

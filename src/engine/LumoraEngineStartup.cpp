@@ -26,6 +26,12 @@ QString missingNumberText(const QString& path, const QString& name)
         .arg(name, path);
 }
 
+// X reports 24 bits for the true-colour mode that Windows calls 32 bits.
+int comparableDepth(int bitsPerPixel)
+{
+    return bitsPerPixel == 24 ? 32 : bitsPerPixel;
+}
+
 } // namespace
 
 DisplaySettings& TLumoraEngine::display()
@@ -95,22 +101,14 @@ bool TLumoraEngine::Initialize(QWidget* container)
     }
 
     const QString window = QStringLiteral("interfaz/inicializar/ventana");
-    const std::optional<int> width =
-        ParseInteger(ReadSetting(window, QStringLiteral("ancho"), QStringLiteral("800")));
-    const std::optional<int> height =
-        ParseInteger(ReadSetting(window, QStringLiteral("alto"), QStringLiteral("600")));
-    if (!width || !height) {
-        FatalError(
-            missingNumberText(window, width ? QStringLiteral("alto") : QStringLiteral("ancho")));
-        return false;
-    }
-    AreaWidth = *width;
-    AreaHeight = *height;
+    AreaWidth = ReadNumber(window, QStringLiteral("ancho"), 800);
+    AreaHeight = ReadNumber(window, QStringLiteral("alto"), 600);
     m_currentScreen.clear();
 
     Container = container;
     if (Container) {
-        const QSize screen = display().screenSize();
+        // The system may report the old size for a while after a change.
+        const QSize screen = m_resolutionSet.isValid() ? m_resolutionSet : display().screenSize();
         Container->resize(AreaWidth, AreaHeight);
         Container->move((screen.width() - Container->width()) / 2,
                         (screen.height() - Container->height()) / 2);
@@ -153,13 +151,14 @@ bool TLumoraEngine::CheckRequirements()
                                       "Pantalla y eligiendo la pestaña Configuración"));
             return false;
         }
+        m_resolutionSet = QSize(*width, *height);
     }
 
     const std::optional<int> depth =
         requiredNumber(screen, screenPath, QStringLiteral("profundidad"));
     if (!depth)
         return false;
-    if (*depth <= display().bitsPerPixel())
+    if (*depth <= comparableDepth(display().bitsPerPixel()))
         return true;
     if (AskOkCancel(QStringLiteral("La aplicación necesita que su monitor esté configurado para "
                                    "visualizar mayor número de colores. Se procederá a ajustar el "
@@ -177,13 +176,13 @@ bool TLumoraEngine::CheckFlashPlayer()
 {
     const QString path = QStringLiteral("general/drivers/flash");
     const XmlAttributes flash = FindParams(path).value_or(XmlAttributes());
-    bool ok = false;
-    const float minimum = QLocale().toFloat(flash.value(QStringLiteral("version")), &ok);
-    if (!ok) {
+    // Written "9.0" or "9,0" whatever the computer's locale.
+    const std::optional<double> minimum = ParseDecimal(flash.value(QStringLiteral("version")));
+    if (!minimum) {
         FatalError(missingNumberText(path, QStringLiteral("version")));
         return false;
     }
-    if (!FlashVersionAtLeast(minimum)) {
+    if (!FlashVersionAtLeast(static_cast<float>(*minimum))) {
         RunProgram(m_pathXML + QStringLiteral("GENERAL/Drivers/") +
                        flash.value(QStringLiteral("install")),
                    QString(), true);

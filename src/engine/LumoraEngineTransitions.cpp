@@ -71,26 +71,29 @@ std::unique_ptr<Transition> TLumoraEngine::CreateTransition(const QString& path)
     const std::optional<XmlAttributes> params = FindParams(path);
     const QString word =
         params ? UpperCaseAZ(params->value(QStringLiteral("transicion"))) : QString();
-    auto number = [&](const QString& name, const char* defaultValue) {
-        return StrToInt(ReadSetting(path, name, QString::fromLatin1(defaultValue)));
+    auto number = [&](const QString& name, int defaultValue) {
+        return ReadNumber(path, name, defaultValue);
     };
     auto shaped = [&](auto transition) {
-        transition->setSmoothing(std::min(5, number(kSmoothing, "5")));
-        transition->setDuration(number(kDuration, "2000"));
-        transition->setStyle(number(QStringLiteral("TransicionEstilo"), "0"));
-        transition->setSubStyle(number(QStringLiteral("TransicionSubEstilo"), "0"));
+        transition->setSmoothing(std::min(5, number(kSmoothing, 5)));
+        transition->setDuration(number(kDuration, 2000));
+        transition->setStyle(number(QStringLiteral("TransicionEstilo"), 0));
+        transition->setSubStyle(number(QStringLiteral("TransicionSubEstilo"), 0));
         return transition;
     };
 
     std::unique_ptr<Transition> transition;
     TransitionKind kind = TransitionKind::FlickerFree;
-    if (word.isEmpty() || word == QLatin1String("NO")) {
+    if (!IsTransitionWord(word))
+        qCWarning(lcEngine) << "unknown transition word" << word << "of" << path
+                            << "- showing the screen without an effect";
+    if (!IsTransitionWord(word) || word.isEmpty() || word == QLatin1String("NO")) {
         return ImmediateTransition();
     } else if (word == QLatin1String("MASCARA")) {
         kind = TransitionKind::BitmapMask;
         auto mask = std::make_unique<BmpMaskTransition>();
-        mask->setSmoothing(std::min(5, number(kSmoothing, "1")));
-        mask->setDuration(number(kDuration, "1000"));
+        mask->setSmoothing(std::min(5, number(kSmoothing, 1)));
+        mask->setDuration(number(kDuration, 1000));
         const QString file =
             ElementFileFolder(path) + UpperCaseAZ(params->value(QStringLiteral("MascaraBitmap")));
         if (PathResolver::fileExists(file))
@@ -108,7 +111,7 @@ std::unique_ptr<Transition> TLumoraEngine::CreateTransition(const QString& path)
     } else if (word == QLatin1String("ALFA")) {
         kind = TransitionKind::Blend;
         transition = std::make_unique<BlendTransition>();
-        transition->setDuration(number(kDuration, "2000"));
+        transition->setDuration(number(kDuration, 2000));
     } else if (word == QLatin1String("CIRCULO")) {
         kind = TransitionKind::Circle;
         transition = shaped(std::make_unique<CircleTransition>());
@@ -124,10 +127,7 @@ std::unique_ptr<Transition> TLumoraEngine::CreateTransition(const QString& path)
     } else if (word == QLatin1String("ROLLO")) {
         kind = TransitionKind::Roll;
         transition = std::make_unique<RollTransition>();
-        transition->setDuration(number(kDuration, "2000"));
-    } else {
-        qCInfo(lcEngine) << "no transition for the word" << word << "of" << path;
-        return nullptr;
+        transition->setDuration(number(kDuration, 2000));
     }
 
     transition->setAbortOnEscape(true);

@@ -285,6 +285,23 @@ qint64 MediaPlayer::position() const
     return m_player ? m_player->position() : 0;
 }
 
+QString MediaPlayer::probe(const QString& fileName)
+{
+    MediaPlayer player;
+    player.setFileName(fileName);
+    try {
+        player.open();
+    } catch (const CorvanaError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+bool MediaPlayer::hasVideo() const
+{
+    return m_player && m_player->hasVideo();
+}
+
 qint64 MediaPlayer::duration() const
 {
     return m_player ? m_player->duration() : 0;

@@ -48,12 +48,17 @@ public:
     // Moves to a position, in milliseconds; the mode is Seeking until it is reached.
     void seek(qint64 position);
     void close();
+    // Opens the file as open does and closes it again: empty when it can be
+    // played, the reason otherwise.
+    static QString probe(const QString& fileName);
 
     bool isOpen() const { return m_player != nullptr; }
     MediaMode mode() const;
     qint64 position() const;
     qint64 duration() const;
     bool hasAudioOutput() const { return m_audio != nullptr; }
+    // True when the open file has a picture that the media layer can show.
+    bool hasVideo() const;
 
     // The widget the video is shown in, and the rectangle within it.
     QWidget* display() const { return m_display; }

@@ -70,8 +70,10 @@ void MoviePlayer::connectPage(MoviePlayerPage* page)
     connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
         if (page != currentPage() || !m_playing)
             return;
-        if (!ok)
+        if (!ok) {
+            qCWarning(lcMovie) << "Movie failed to load:" << m_movie;
             setReady();
+        }
         emit loaded(ok);
     });
 }

@@ -1,15 +1,49 @@
 #include "app/CorvanaApplication.h"
 #include "app/HintStyle.h"
 #include "app/Principal.h"
+#include "check/PresentationChecker.h"
 #include "controls/DatabaseFileDialog.h"
 #include "core/Globals.h"
 #include "data/DmDatos.h"
+#include "movie/MediaPlayer.h"
 #include "movie/WebEngine.h"
 #include "system/MemoryTuning.h"
 #include "system/SingleInstance.h"
 
+#include <QApplication>
+#include <QTextStream>
+
+#include <cstring>
+
+namespace {
+
+// "corvana --check [FOLDER]": reads the presentation as the program would and
+// prints what will not work. 0 when it would run, 1 when something will fail.
+int runCheck(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // no window is ever shown
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--check"));
+    const QString folder = at + 1 < args.size() ? args[at + 1] : QApplication::applicationDirPath();
+    PresentationChecker checker(folder);
+    checker.setMediaProbe(&MediaPlayer::probe);
+    const QList<CheckProblem> problems = checker.run();
+    QTextStream out(stdout);
+    for (const CheckProblem& problem : problems)
+        out << PresentationChecker::format(problem) << '\n';
+    out << PresentationChecker::summary(problems) << '\n';
+    return PresentationChecker::hasErrors(problems) ? 1 : 0;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--check") == 0)
+            return runCheck(argc, argv);
     MemoryTuning::setUp();
     WebEngine::prepareProcess();
     CorvanaApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "controls/EffectsPanel.h"
 #include "controls/ErrorBox.h"
 #include "controls/GlimButton.h"
+#include "core/CorvanaError.h"
 #include "core/GlimUtils.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
@@ -20,6 +21,8 @@ const QString kScreen = QStringLiteral("interfaz/entrada");
 const QString kFondo = QStringLiteral("interfaz/entrada/fondo");
 const QString kBoton = QStringLiteral("interfaz/entrada/boton_saltar");
 const QString kMedia = QStringLiteral("interfaz/entrada/media");
+// How long a playing video may go without a picture.
+constexpr qint64 kFirstPictureMs = 1500;
 
 bool hasEnded(MediaMode mode)
 {
@@ -37,6 +40,8 @@ TformEntrada::TformEntrada(MessageDialog& dlgMensaje, QWidget* parent)
     setObjectName(QStringLiteral("formEntrada"));
     m_pnlVideo->setObjectName(QStringLiteral("pnlVideo"));
     m_pnlVideo->hide();
+    // Without a place in the settings the video fills the screen area.
+    m_pnlVideo->setGeometry(fondo()->rect());
     connect(m_pnlVideo, &EntradaVideoPanel::clicked, this,
             [this] { ErrorBox::guard([this] { BTNsALTARClick(); }); });
     m_media->setObjectName(QStringLiteral("media"));
@@ -45,6 +50,7 @@ TformEntrada::TformEntrada(MessageDialog& dlgMensaje, QWidget* parent)
     // Created after the video panel, so it lies above the video.
     m_btnSaltar->setObjectName(QStringLiteral("BTNsALTAR"));
     m_btnSaltar->hide();
+    m_btnSaltar->setGeometry(894, 718, 110, 36);
     m_btnSaltar->setOptions(m_btnSaltar->options() | TGlimButtonOption::boIconOnly);
     m_btnSaltar->setUnselectedFontColor(Qt::white);
     m_btnSaltar->setFontColor(Qt::yellow);
@@ -96,6 +102,7 @@ void TformEntrada::prepareMovie()
     m_flash = new MoviePlayer(fondo(), ProgramFolder);
     m_flash->setObjectName(QStringLiteral("flash"));
     m_flash->hide();
+    m_flash->setGeometry(fondo()->rect());
     connect(m_flash, &MoviePlayer::fsCommand, this, &TformEntrada::flashFSCommand);
     connect(m_flash, &MoviePlayer::clicked, this, &TformEntrada::flashClick);
     m_btnSaltar->raise();
@@ -139,7 +146,20 @@ void TformEntrada::StartScreen()
         return; // the background shows until the visitor skips
     const QPointer<TformEntrada> self(this);
     // Opening waits for the file while events run.
-    m_media->open();
+    try {
+        m_media->open();
+    } catch (const CorvanaError& error) {
+        if (!self)
+            return;
+        // A video the media layer cannot play must not leave the kiosk on
+        // a bare background: the author reads why, the visit goes on.
+        qCWarning(lcScreens) << "the intro cannot play" << m_media->fileName();
+        m_media->close();
+        ErrorBox::show(error.message());
+        if (self)
+            leave();
+        return;
+    }
     if (!self)
         return;
     attachVideo();
@@ -151,6 +171,7 @@ void TformEntrada::StartScreen()
     m_media->setDisplayRect(QRect(0, 0, m_pnlVideo->width(), m_pnlVideo->height()));
     m_media->play();
     m_pnlVideo->show();
+    m_playing.start();
     m_tiempo.start();
 }
 
@@ -166,6 +187,19 @@ void TformEntrada::attachVideo()
 void TformEntrada::tiempoTimer()
 {
     m_tiempo.stop();
+    // The media layer may open a file and still drop its picture: after a
+    // while without one, the author is told and the visit goes on.
+    if (!m_pnlVideo->hasFrame() &&
+        (hasEnded(m_media->mode()) || m_playing.elapsed() >= kFirstPictureMs)) {
+        qCWarning(lcScreens) << "the intro shows no picture:" << m_media->fileName();
+        const QString file = m_media->fileName();
+        m_media->close();
+        leave();
+        ErrorBox::show(QStringLiteral("No se puede mostrar la imagen del vídeo «%1»: su "
+                                      "formato de vídeo no está admitido.")
+                           .arg(file));
+        return;
+    }
     if (hasEnded(m_media->mode())) {
         leave();
         m_media->close();

@@ -2,6 +2,7 @@
 
 #include "screens/ScreenForm.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 class EntradaVideoPanel;
@@ -48,4 +49,5 @@ private:
     TGlimButton* m_btnSaltar;
     MoviePlayer* m_flash = nullptr;
     QTimer m_tiempo;
+    QElapsedTimer m_playing; // since the video started, for its first picture
 };

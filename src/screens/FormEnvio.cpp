@@ -27,7 +27,7 @@ const QString kList = QStringLiteral("interfaz/Envio/lista_Pedido");
 
 QColor settingColour(const QString& path, const QString& name, const QString& defaultValue)
 {
-    return ToQColor(RGBToColor(StrToInt(Engine->ReadSetting(path, name, defaultValue))));
+    return Engine->ReadColor(path, name, defaultValue);
 }
 
 } // namespace
@@ -64,7 +64,11 @@ TformEnvio::TformEnvio(MessageDialog& dlgMensaje, QWidget* parent)
     m_lstchkPedido->setTextColor(Qt::black);
     m_lstchkPedido->setSelectionStartColor(QColor(0x80, 0x80, 0xFF));
     m_lstchkPedido->setSelectionEndColor(QColor(0x80, 0x00, 0xFF));
-    m_lstchkPedido->setGeometry(fondo()->geometry());
+    // The sample's layout, kept when the settings leave a place out: the
+    // list never covers the buttons.
+    m_btnMenu->setGeometry(72, 680, 200, 48);
+    m_btnEnviar->setGeometry(752, 680, 200, 48);
+    m_lstchkPedido->setGeometry(72, 150, 880, 500);
 
     connect(m_btnMenu, &TGlimButton::OnClick, this,
             [this] { ErrorBox::guard([this] { btnMenuClick(); }); });
@@ -88,7 +92,8 @@ void TformEnvio::PrepareScreen()
         settingColour(kList, QStringLiteral("colorTexto"), QStringLiteral("$00FFFFFF")));
     CurrentRequest->banda =
         Engine->ReadSetting(kList, QStringLiteral("banda"), QStringLiteral("$FFFFFF"));
-    m_lstchkPedido->setSelectionStartColor(ToQColor(RGBToColor(StrToInt(CurrentRequest->banda))));
+    m_lstchkPedido->setSelectionStartColor(
+        settingColour(kList, QStringLiteral("banda"), QStringLiteral("$FFFFFF")));
     m_lstchkPedido->setSelectionEndColor(m_lstchkPedido->color());
     FillRequestList();
 }

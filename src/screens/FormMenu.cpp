@@ -22,6 +22,8 @@ TformMenu::TformMenu(MessageDialog& dlgMensaje, QWidget* parent)
 {
     setFont(QFont(QStringLiteral("Arial"), 8));
     m_flashMenu->setContextMenuEnabled(false);
+    // Without a place in the settings the movie fills the screen area.
+    m_flashMenu->setGeometry(fondo()->rect());
     connect(m_flashMenu, &MoviePlayer::fsCommand, this, &TformMenu::_flashMenuFSCommand);
     FormCreate(QStringLiteral("interfaz/menu/fondo"));
 }

@@ -102,6 +102,15 @@ TformRegistro::TformRegistro(MessageDialog& dlgMensaje, QWidget* parent)
     m_edtEmail->installEventFilter(this);
 
     m_imgFirma->setGeometry(SignatureLeft, SignatureTop, SignatureWidth, SignatureHeight);
+    // The sample's layout, kept when the settings leave a place out.
+    m_btnContinuar->setGeometry(752, 680, 200, 48);
+    m_btnMenu->setGeometry(72, 680, 200, 48);
+    m_edtNombre->setGeometry(246, 170, 525, 32);
+    m_edtApellido1->setGeometry(246, 215, 525, 32);
+    m_edtApellido2->setGeometry(246, 260, 525, 32);
+    m_edtEmail->setGeometry(246, 305, 525, 32);
+    m_cmbEspecialidad->setGeometry(246, 350, 258, 32);
+    m_cmbProvincia->setGeometry(513, 350, 258, 32);
     // Blank from the start, also when no transition starts the screen.
     m_imgFirma->clear();
 

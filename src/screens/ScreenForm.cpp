@@ -24,9 +24,8 @@ ScreenForm::ScreenForm(MessageDialog& dlgMensaje, QWidget* parent)
 void ScreenForm::FormCreate(const QString& colorPath)
 {
     ErrorBox::guard([&] {
-        const QString color =
-            Engine->ReadSetting(colorPath, QStringLiteral("color"), QStringLiteral("$FFFFFF"));
-        m_fondo->setColor(ToQColor(RGBToColor(StrToInt(color))));
+        m_fondo->setColor(
+            Engine->ReadColor(colorPath, QStringLiteral("color"), QStringLiteral("$FFFFFF")));
         const QPointer<ScreenForm> self(this);
         Engine->OnBeforeTransition = [self] {
             if (self)

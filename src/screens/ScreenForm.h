@@ -22,7 +22,7 @@ protected:
 
     // Sets the panel's colour from the "color" of a settings element and
     // registers PrepareScreen and StartScreen. A colour that is not a number
-    // shows the conversion error; the screen is then shown unprepared.
+    // shows the conversion error and the default white is used.
     void FormCreate(const QString& colorPath);
     virtual void PrepareScreen() = 0;
     virtual void StartScreen() = 0;

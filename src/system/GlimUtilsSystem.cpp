@@ -28,17 +28,19 @@ bool movieRuntimeVersion(int& major, int& minor)
     return true;
 }
 
-// True when the name, joined to the folder, stays inside it: no absolute
-// path, no ".." that climbs out and no link that leads elsewhere.
-bool staysInside(const QString& folder, const QString& name, const QString& resolved)
+// True when the name, joined to the folder, stays inside the boundary: no
+// absolute path, no ".." that climbs out of it and no link that leads elsewhere.
+bool staysInside(const QString& boundary, const QString& folder, const QString& name,
+                 const QString& resolved)
 {
     QString slashed = name;
     slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (slashed.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(slashed) ||
         slashed.contains(QRegularExpression(QStringLiteral("^[A-Za-z]:"))))
         return false;
-    QString base = QDir::cleanPath(PathResolver::resolve(folder));
-    const QString joined = QDir::cleanPath(base + QLatin1Char('/') + slashed);
+    const QString base = QDir::cleanPath(PathResolver::resolve(boundary));
+    const QString joined =
+        QDir::cleanPath(PathResolver::resolve(folder) + QLatin1Char('/') + slashed);
     if (!joined.startsWith(base + QLatin1Char('/')))
         return false;
     const QString realBase = QFileInfo(base).canonicalFilePath();
@@ -81,12 +83,13 @@ bool RunProgram(const QString& command, const QString& parameters, bool wait)
     return launcher.Execute();
 }
 
-void OpenDocument(const QString& folder, const QString& name)
+void OpenDocument(const QString& folder, const QString& name, const QString& boundary)
 {
     const QString full = (AddBackslash(folder) + name).left(255);
     const QString resolved = PathResolver::resolve(full);
-    if (!staysInside(folder, name, resolved)) {
-        qCWarning(lcSystem) << "refused to open" << name << "outside" << folder;
+    const QString limit = boundary.isEmpty() ? folder : boundary;
+    if (!staysInside(limit, folder, name, resolved)) {
+        qCWarning(lcSystem) << "refused to open" << name << "outside" << limit;
         return;
     }
     TExecFile launcher;

@@ -9,4 +9,7 @@ bool SetScreenResolution(int width, int height);
 bool SetColorDepth(int bitsPerPixel);
 bool FlashVersionAtLeast(float minimum);
 bool RunProgram(const QString& command, const QString& parameters, bool wait);
-void OpenDocument(const QString& folder, const QString& name);
+// Opens a document in its associated program and waits for it. The name is
+// resolved against the folder and must stay inside the boundary (the folder
+// itself when none is given); a document is never started as a program.
+void OpenDocument(const QString& folder, const QString& name, const QString& boundary = {});

@@ -50,6 +50,7 @@ private slots:
     void showScreenIgnoresCase();
     void unknownNameKeepsTheScreen();
     void colourThatIsNotANumber();
+    void durationThatIsNotANumberStillStarts();
     void exitQuestion_data();
     void exitQuestion();
     void refusedStarts_data();
@@ -125,7 +126,7 @@ void TestPrincipal::startsWithTheFirstScreen_data()
 {
     QTest::addColumn<QString>("transition");
     QTest::newRow("after the show transition") << "ALFA";
-    QTest::newRow("without a show transition") << "DESCONOCIDA";
+    QTest::newRow("unknown word: shown as with NO") << "DESCONOCIDA";
 }
 
 void TestPrincipal::startsWithTheFirstScreen()
@@ -200,6 +201,24 @@ void TestPrincipal::colourThatIsNotANumber()
     window->ShowScreen(QStringLiteral("ENVIO"));
     QTRY_VERIFY(qobject_cast<TformEnvio*>(window->contenedor()->currentForm()));
     QCOMPARE(m_errors, QStringList{QStringLiteral("'no es color' no es un valor entero válido")});
+}
+
+void TestPrincipal::durationThatIsNotANumberStillStarts()
+{
+    QFile file(m_dir.filePath(QStringLiteral("DAT/SETTINGS.XML")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray xml = file.readAll();
+    file.close();
+    xml.replace("<fondo color=\"$102030\" transicion=\"ALFA\" TransicionTiempo=\"0\"",
+                "<fondo color=\"$102030\" transicion=\"ALFA\" TransicionTiempo=\"2s\"");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xml);
+    file.close();
+    const auto window = start();
+    QVERIFY(window->started());
+    QTRY_VERIFY(qobject_cast<TformEntrada*>(window->contenedor()->currentForm()));
+    QCOMPARE(m_errors, QStringList{QStringLiteral("'2s' no es un valor entero válido")});
+    m_errors.clear();
 }
 
 void TestPrincipal::exitQuestion_data()

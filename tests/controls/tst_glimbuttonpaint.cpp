@@ -92,6 +92,8 @@ private slots:
     void imageChoice();
     void transparencyKey_data();
     void transparencyKey();
+    void ownTransparencyKeepsBlackLettering_data();
+    void ownTransparencyKeepsBlackLettering();
     void pushedEffect_data();
     void pushedEffect();
     void embossedDisabledImage();
@@ -208,8 +210,14 @@ void TestGlimButtonPaint::imageChoice_data()
     QTest::newRow("normal, empty Bitmap: nothing")
         << def << "NDX" << Look::Normal << background << background;
     QTest::newRow("hover: Bitmap") << def << "BNDX" << Look::Hover << red << background;
-    QTest::newRow("hover with boNothingTransparent: Bitmap keyed")
-        << skinned << "BNDX" << Look::Hover << red << background;
+    // A skinned button draws its four looks alike: nothing keyed out.
+    QTest::newRow("hover with boNothingTransparent: Bitmap as authored")
+        << skinned << "BNDX" << Look::Hover << red << keyColour;
+    QTest::newRow("pressed with boNothingTransparent: DownBitmap as authored")
+        << (skinned & ~TGlimButtonOptions(TGlimButtonOption::boPushedEffect)) << "BNDX"
+        << Look::Pressed << blue << keyColour;
+    QTest::newRow("disabled with boNothingTransparent: DisabledBitmap as authored")
+        << skinned << "BNDX" << Look::Disabled << yellow << keyColour;
     QTest::newRow("hover, opaque: Bitmap") << opaque << "BNDX" << Look::Hover << red << keyColour;
     QTest::newRow("pressed: DownBitmap") << def << "BNDX" << Look::Pressed << blue << background;
     QTest::newRow("pressed, empty DownBitmap: Bitmap")
@@ -270,6 +278,31 @@ void TestGlimButtonPaint::transparencyKey()
     QCOMPARE(image.pixelColor(17 + 15, 12 + 15), background);
     QCOMPARE(image.pixelColor(17 + 4, 12 + 4), background);
     QCOMPARE(image.pixelColor(17 + 5, 12 + 4), red);
+}
+
+void TestGlimButtonPaint::ownTransparencyKeepsBlackLettering_data()
+{
+    QTest::addColumn<TGlimButtonOptions>("options");
+    QTest::newRow("keyed") << TGlimButton::DefaultOptions;
+    QTest::newRow("skinned") << (TGlimButton::DefaultOptions |
+                                 TGlimButtonOption::boNothingTransparent);
+}
+
+void TestGlimButtonPaint::ownTransparencyKeepsBlackLettering()
+{
+    QFETCH(TGlimButtonOptions, options);
+    // A PNG with see-through corners and black letters in the middle.
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x)
+            picture.setPixelColor(x, y, Qt::black);
+    TGlimButton* button = makeButton(options);
+    button->setBitmap(picture);
+    putInLook(*button, Look::Hover);
+    const QImage image = shot(*button);
+    QCOMPARE(image.pixelColor(17, 12), background);
+    QCOMPARE(image.pixelColor(17 + 8, 12 + 8), QColor(Qt::black));
 }
 
 void TestGlimButtonPaint::pushedEffect_data()

@@ -1,5 +1,6 @@
 #include "controls/MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,6 +65,9 @@ void TestMessageBoxes::boxes()
     QCOMPARE(box->text(), text);
     QCOMPARE(box->windowModality(), Qt::ApplicationModal);
     QCOMPARE(box->standardButtons(), buttons);
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("Aceptar"));
+    if (buttons.testFlag(QMessageBox::Cancel))
+        QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("Cancelar"));
 }
 
 void TestMessageBoxes::realBoxesAnswer_data()

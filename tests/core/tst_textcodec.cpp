@@ -12,6 +12,7 @@ private slots:
     void windows1252HighBytes();
     void bomIsDropped();
     void encodeRoundTrip();
+    void falseUtf8DeclarationKeepsAccents();
 };
 
 void TestTextCodec::detect_data()
@@ -28,8 +29,14 @@ void TestTextCodec::detect_data()
     QTest::newRow("latin bytes") << QByteArray("Espa\xF1"
                                                "a")
                                  << false;
-    QTest::newRow("declaration says utf-8")
-        << QByteArray("<?xml version=\"1.0\" encoding='UTF-8'?><a b=\"\xE9\"/>") << true;
+    QTest::newRow("declaration says utf-8, bytes are windows-1252")
+        << QByteArray("<?xml version=\"1.0\" encoding='UTF-8'?><a b=\"\xE9\"/>") << false;
+    QTest::newRow("declaration says utf-8, bytes are utf-8")
+        << QByteArray("<?xml version=\"1.0\" encoding='UTF-8'?><a b=\"\xC3\xA9\"/>") << true;
+    QTest::newRow("declaration says windows-1252, bom")
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" "
+                      "encoding=\"windows-1252\"?><a/>")
+        << true;
     QTest::newRow("declaration says windows-1252")
         << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><a b=\"\xE9\"/>") << false;
 }
@@ -67,6 +74,18 @@ void TestTextCodec::encodeRoundTrip()
     QCOMPARE(TextCodec::decodeWindows1252(ansi), text);
     QCOMPARE(TextCodec::encode(QStringLiteral("日本"), TextEncoding::Windows1252),
              QByteArray("??"));
+}
+
+void TestTextCodec::falseUtf8DeclarationKeepsAccents()
+{
+    const QByteArray bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                           "<a t=\"Presentaci\xF3n \x93M\xE9"
+                           "dica\x94\"/>");
+    const TextCodec::Decoded decoded = TextCodec::decode(bytes);
+    QVERIFY(decoded.declaresUtf8);
+    QCOMPARE(decoded.encoding, TextEncoding::Windows1252);
+    QVERIFY(decoded.text.contains(QStringLiteral("Presentación “Médica”")));
+    QVERIFY(!decoded.text.contains(QChar::ReplacementCharacter));
 }
 
 QTEST_GUILESS_MAIN(TestTextCodec)

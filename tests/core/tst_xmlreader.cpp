@@ -60,6 +60,10 @@ void TestXmlReader::encodings_data()
         "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r n=\"Ca\xF1"
         "ada \x93"
         "A\x94\"/>");
+    QTest::newRow("utf-8 declared, windows-1252 written")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r n=\"Ca\xF1"
+                      "ada \x93"
+                      "A\x94\"/>");
     QTest::newRow("utf-8 with bom")
         << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?><r n=\"Ca\xC3\xB1"
                       "ada \xE2\x80\x9C"

@@ -113,6 +113,12 @@ void TestCorvanaOrder::listReferences_data()
                                 << QStringList{kBand +
                                                QString::fromUtf8("Cañada, J. “Estudio” año 2004")}
                                 << QList<bool>{false};
+    QTest::newRow("Windows-1252 text under a UTF-8 declaration")
+        << QByteArray("<ref num=\"1\"><![CDATA[Ca\xF1"
+                      "ada, J. \x93"
+                      "Estudio\x94]]></ref>")
+        << "" << QStringList{kBand + QString::fromUtf8("Cañada, J. “Estudio”")}
+        << QList<bool>{false};
     QTest::newRow("only direct children named ref exactly")
         << QByteArray("<REF num=\"1\"><![CDATA[Mayusculas]]></REF><grupo><ref num=\"1\"><![CDATA["
                       "Nieto]]></ref></grupo><ref NUM=\"1\" otro=\"x\"><![CDATA[Bueno]]></ref>")

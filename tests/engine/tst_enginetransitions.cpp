@@ -1,5 +1,5 @@
 #include "controls/EffectsPanel.h"
-#include "core/CorvanaError.h"
+#include "controls/ErrorBox.h"
 #include "engine/LumoraEngine.h"
 #include "transitions/BlendTransition.h"
 #include "transitions/BmpMaskTransition.h"
@@ -60,7 +60,7 @@ void TestEngineTransitions::initTestCase()
         <mascara transicion="MASCARA" MascaraBitmap="mascara.png"/>
         <sinmascara transicion="MASCARA" MascaraBitmap="nada.png" TransicionTiempo="300"/>
         <color8 transicion="MASCARA" MascaraBitmap="color.png"/>
-        <otra transicion="CORTINA"/><mala transicion="ALFA" TransicionTiempo="rapido"/>
+        <otra transicion="CORTINA"/><alpha transicion="ALPHA"/><mala transicion="ALFA" TransicionTiempo="rapido"/>
         <mosaico bitmap="fondo.png" tipo="mosaico"/><centrado bitmap="FONDO.PNG" tipo="CENTRADO"/>
         <otro bitmap="fondo.png" tipo="ESTIRADO"/><falta bitmap="nada.png" tipo="MOSAICO"/>
     </pantalla></p>)");
@@ -99,8 +99,10 @@ void TestEngineTransitions::kinds_data()
                           << "RollTransition" << 700;
     QTest::newRow("mask") << "mascara"
                           << "BmpMaskTransition" << 1000;
-    QTest::newRow("unknown word") << "otra"
-                                  << "" << 0;
+    QTest::newRow("unknown word shows the screen as NO does") << "otra"
+                                                              << "FlickerFreeTransition" << 0;
+    QTest::newRow("ALPHA, the English word") << "alpha"
+                                             << "FlickerFreeTransition" << 0;
 }
 
 void TestEngineTransitions::kinds()
@@ -109,10 +111,6 @@ void TestEngineTransitions::kinds()
     QFETCH(QString, className);
     QFETCH(int, duration);
     const auto transition = m_engine.CreateTransition(QStringLiteral("pantalla/") + element);
-    if (className.isEmpty()) {
-        QVERIFY(!transition);
-        return;
-    }
     QVERIFY(transition);
     QCOMPARE(QString::fromLatin1(transition->metaObject()->className()), className);
     QCOMPARE(transition->duration(), duration);
@@ -179,12 +177,14 @@ void TestEngineTransitions::eventsReachTheEngineOnce()
 
 void TestEngineTransitions::notANumber()
 {
-    try {
-        m_engine.CreateTransition(QStringLiteral("pantalla/mala"));
-        QFAIL("a duration that is not a number must throw");
-    } catch (const CorvanaError& error) {
-        QCOMPARE(error.message(), QStringLiteral("'rapido' no es un valor entero válido"));
-    }
+    // The error box tells the author, and the default keeps the screen coming.
+    QStringList errors;
+    ErrorBox::setHook([&](const QString& text) { errors.append(text); });
+    const auto transition = m_engine.CreateTransition(QStringLiteral("pantalla/mala"));
+    ErrorBox::setHook({});
+    QVERIFY(transition);
+    QCOMPARE(transition->duration(), 2000);
+    QCOMPARE(errors, QStringList{QStringLiteral("'rapido' no es un valor entero válido")});
 }
 
 void TestEngineTransitions::backgrounds_data()

@@ -1,3 +1,6 @@
+#include "support/TestPdfViewer.h"
+
+#include "core/Globals.h"
 #include "engine/LumoraEngine.h"
 
 #include <QDesktopServices>
@@ -33,6 +36,8 @@ private slots:
     void runCommand_data();
     void runCommand();
     void mailtoOpensTheMailProgram();
+    void verArchivoStaysInTheProgramFolder_data();
+    void verArchivoStaysInTheProgramFolder();
     void oneShotCallbacks();
 
 private:
@@ -51,6 +56,34 @@ void TestFlow::init()
     m_engine->OnScreen = [this](const QString& name) {
         m_shown.append(name);
     };
+}
+
+void TestFlow::verArchivoStaysInTheProgramFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("..\\DOCS from DAT") << "..\\DOCS\\x.pdf" << true;
+    QTest::newRow("beside the settings") << "y.pdf" << true;
+    QTest::newRow("out of the program's folder") << "..\\..\\fuera.pdf" << false;
+}
+
+void TestFlow::verArchivoStaysInTheProgramFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    TestPdfViewer viewer;
+    viewer.install();
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("programa/"));
+    writeFile(program + QStringLiteral("DAT/SETTINGS.XML"), "<p/>");
+    writeFile(program + QStringLiteral("DAT/y.pdf"), "%PDF-1.4\n");
+    writeFile(program + QStringLiteral("DOCS/x.pdf"), "%PDF-1.4\n");
+    writeFile(root.filePath(QStringLiteral("fuera.pdf")), "%PDF-1.4\n");
+    ProgramFolder = program;
+    m_engine->setXmlSettings(program + QStringLiteral("DAT/SETTINGS.XML"));
+    m_engine->RunCommand(QStringLiteral("VERARCHIVO"), name);
+    ProgramFolder.clear();
+    QCOMPARE(viewer.recorded().value(0) == QLatin1String("--visor"), opens);
 }
 
 void TestFlow::fire()

@@ -1,5 +1,5 @@
+#include "controls/ErrorBox.h"
 #include "controls/GlimButton.h"
-#include "core/CorvanaError.h"
 #include "engine/LumoraEngine.h"
 
 #include <QDir>
@@ -19,6 +19,8 @@ private slots:
     void hiddenButtons_data();
     void hiddenButtons();
     void pictures();
+    void captionOverPictures_data();
+    void captionOverPictures();
     void fontStyleAndColours_data();
     void fontStyleAndColours();
     void onlyPositionKeepsTheRest();
@@ -54,6 +56,7 @@ void TestSkinning::initTestCase()
         <blanco Estilo="negrita, SUBRAYADO,CURSIVA"/>
         <margenes MargenIzquierdoTexto="7" MargenDerechoTexto="9"/>
         <solo x="30" y="40"/><malo x="izquierda"/>
+        <rotulo BitmapNormal="n.png" Texto="Enviar solicitud"/><solotexto x="1" Texto="Volver"/><malcolor ColorNormal="rojo"/>
     </p></s>)");
     file.close();
     m_engine.setXmlSettings(dat + QStringLiteral("SETTINGS.XML"));
@@ -133,6 +136,29 @@ void TestSkinning::pictures()
     QCOMPARE(m_button->bitmap().pixelColor(0, 0), QColor(Qt::green));
 }
 
+void TestSkinning::captionOverPictures_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("pictures carry their own label") << "fotos"
+                                                    << "";
+    QTest::newRow("pictures and a Texto") << "rotulo"
+                                          << "Enviar solicitud";
+    QTest::newRow("no picture: the screen's caption stays") << "solo"
+                                                            << "Botón";
+    QTest::newRow("no picture, a Texto") << "solotexto"
+                                         << "Volver";
+}
+
+void TestSkinning::captionOverPictures()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, caption);
+    m_button->setCaption(QStringLiteral("Botón"));
+    m_engine.SkinButton(m_button, QStringLiteral("p/") + element);
+    QCOMPARE(m_button->caption(), caption);
+}
+
 void TestSkinning::fontStyleAndColours_data()
 {
     QTest::addColumn<QString>("element");
@@ -195,7 +221,22 @@ void TestSkinning::sampleButtons()
 
 void TestSkinning::notANumber()
 {
-    QVERIFY_THROWS_EXCEPTION(CorvanaError, m_engine.SkinButton(m_button, QStringLiteral("p/malo")));
+    const QRect before = m_button->geometry();
+    QStringList errors;
+    ErrorBox::setHook([&](const QString& text) { errors.append(text); });
+    m_engine.SkinButton(m_button, QStringLiteral("p/malo"));
+    ErrorBox::setHook({});
+    QCOMPARE(errors, QStringList{QStringLiteral("'izquierda' no es un valor entero válido")});
+    QCOMPARE(m_button->geometry(), before);
+    QVERIFY(!m_button->isHidden());
+
+    // A colour that is not a number keeps the text colour the button had.
+    ErrorBox::setHook([&](const QString& text) { errors.append(text); });
+    m_engine.SkinButton(m_button, QStringLiteral("p/malcolor"));
+    ErrorBox::setHook({});
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors[1], QStringLiteral("'rojo' no es un valor entero válido"));
+    QCOMPARE(m_button->unselectedFontColor(), QColor(1, 2, 3));
 }
 
 QTEST_MAIN(TestSkinning)

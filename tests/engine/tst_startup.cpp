@@ -1,11 +1,13 @@
 #include "support/FakeDisplay.h"
 
+#include "controls/ErrorBox.h"
 #include "controls/MessageBoxes.h"
 #include "core/GlimUtils.h"
 #include "engine/LumoraEngine.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -40,6 +42,12 @@ private slots:
     void memoryRule();
     void missingNumbers_data();
     void missingNumbers();
+    void windowNumbersFallBack_data();
+    void windowNumbersFallBack();
+    void flashVersionWithPointOrComma_data();
+    void flashVersionWithPointOrComma();
+    void trueColourMeetsThirtyTwoBits();
+    void areaIsCentredOnAChangedResolution();
     void areaIsCentredWithTruncation_data();
     void areaIsCentredWithTruncation();
     void musicSwitch_data();
@@ -230,9 +238,6 @@ void TestStartup::missingNumbers_data()
     QTest::newRow("flash version") << "version=\"1\""
                                    << "version=\"nueve\""
                                    << "«version»";
-    QTest::newRow("window width") << "<ventana ancho=\"800\""
-                                  << "<ventana ancho=\"ancho\""
-                                  << "«interfaz/inicializar/ventana»";
 }
 
 void TestStartup::missingNumbers()
@@ -245,6 +250,84 @@ void TestStartup::missingNumbers()
     QVERIFY(!m_boxes.isEmpty());
     QCOMPARE(m_boxes.last().kind, MessageBoxes::Kind::FatalError);
     QVERIFY2(m_boxes.last().text.contains(named), qPrintable(m_boxes.last().text));
+}
+
+void TestStartup::windowNumbersFallBack_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QSize>("area");
+    QTest::newRow("width") << "<ventana ancho=\"800\""
+                           << "<ventana ancho=\"ancho\"" << QSize(800, 600);
+    QTest::newRow("height") << "alto=\"600\"/><Fuentes"
+                            << "alto=\"600px\"/><Fuentes" << QSize(800, 600);
+}
+
+void TestStartup::windowNumbersFallBack()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QSize, area);
+    QStringList errors;
+    ErrorBox::setHook([&](const QString& text) { errors.append(text); });
+    writeSettings({{from, to}});
+    const bool started = initialize();
+    ErrorBox::setHook({});
+    QVERIFY(started);
+    QCOMPARE(QSize(m_engine->AreaWidth, m_engine->AreaHeight), area);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QStringLiteral("no es un valor entero válido")),
+             qPrintable(errors[0]));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestStartup::flashVersionWithPointOrComma_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("point") << "9.0";
+    QTest::newRow("comma") << "9,0";
+    QTest::newRow("whole") << "9";
+}
+
+void TestStartup::flashVersionWithPointOrComma()
+{
+    QFETCH(QString, version);
+    // Whatever the locale, the comma is not mistaken for a thousands separator.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    writeSettings(
+        {{QStringLiteral("version=\"1\""), QStringLiteral("version=\"%1\"").arg(version)}});
+    const bool checked = m_engine->CheckFlashPlayer();
+    QLocale::setDefault(previous);
+    QVERIFY(checked);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestStartup::trueColourMeetsThirtyTwoBits()
+{
+    writeSettings({{QStringLiteral("profundidad=\"16\""), QStringLiteral("profundidad=\"32\"")}});
+    m_display.depth = 24;
+    QVERIFY(m_engine->CheckRequirements());
+    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_display.depthsAsked.isEmpty());
+    m_display.depth = 16;
+    m_answers = {false};
+    QVERIFY(!m_engine->CheckRequirements());
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].text, kDepthQuestion);
+}
+
+void TestStartup::areaIsCentredOnAChangedResolution()
+{
+    writeSettings({{QStringLiteral("<pantalla ancho=\"800\" alto=\"600\""),
+                    QStringLiteral("<pantalla ancho=\"1024\" alto=\"768\"")}});
+    m_display.size = QSize(800, 600);
+    m_display.sizeLags = true;
+    m_answers = {true};
+    QWidget container;
+    QVERIFY(initialize(&container));
+    QCOMPARE(m_display.resolutionsAsked, QList<QSize>{QSize(1024, 768)});
+    QCOMPARE(container.geometry(), QRect(QPoint(112, 84), QSize(800, 600)));
 }
 
 void TestStartup::areaIsCentredWithTruncation_data()

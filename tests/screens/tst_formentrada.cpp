@@ -1,3 +1,5 @@
+#include "support/TestClip.h"
+
 #include "app/Principal.h"
 #include "controls/EffectsPanel.h"
 #include "controls/ErrorBox.h"
@@ -70,6 +72,10 @@ private slots:
     void skipWhileTheVideoPlays();
     void pausedCountsAsEnded();
     void playsAgainAfterTheMenu();
+    void videosOfTheEra_data();
+    void videosOfTheEra();
+    void videoThatCannotPlayMovesOn_data();
+    void videoThatCannotPlayMovesOn();
     void nothingToPlay_data();
     void nothingToPlay();
     void colourThatIsNotANumber();
@@ -271,6 +277,61 @@ void TestFormEntrada::playsAgainAfterTheMenu()
                              10000);
 }
 
+void TestFormEntrada::videosOfTheEra_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("withSound");
+    // A WMV with sound is in videoThatCannotPlayMovesOn: Qt 6.4's player
+    // opens it but drops its picture.
+    QTest::newRow("WMV (ASF), silent") << "intro.wmv" << false;
+    QTest::newRow("MPEG-1") << "intro.mpg" << true;
+    QTest::newRow("MPEG-2") << "intro.mpeg" << true;
+    QTest::newRow("AVI") << "intro.avi" << true;
+    QTest::newRow("MOV") << "intro.mov" << true;
+}
+
+void TestFormEntrada::videosOfTheEra()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, withSound);
+    QVERIFY(makeClip(m_dir->filePath(QStringLiteral("DAT/interfaz/entrada/") + file), withSound));
+    writeSettings(QString::fromLatin1(kVideo).replace(QStringLiteral("intro.webm"), file));
+    const QPointer<TformEntrada> form = start();
+    QVERIFY(form);
+    QVERIFY2(form->media()->isOpen(), qPrintable(m_errors.join('\n')));
+    QTRY_VERIFY(!form || form->pnlVideo()->hasFrame());
+    QVERIFY2(form, "the intro ended without showing a picture");
+    QVERIFY(reachedTheMenu());
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+}
+
+void TestFormEntrada::videoThatCannotPlayMovesOn_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("not a video") << "roto.wmv" << true;
+    QTest::newRow("WMV with sound: picture dropped") << "intro.wmv" << false;
+}
+
+void TestFormEntrada::videoThatCannotPlayMovesOn()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, broken);
+    const QString path = m_dir->filePath(QStringLiteral("DAT/interfaz/entrada/") + file);
+    if (broken) {
+        QFile bytes(path);
+        QVERIFY(bytes.open(QIODevice::WriteOnly));
+        bytes.write(QByteArray(4096, '\x5A'));
+    } else {
+        QVERIFY(makeClip(path));
+    }
+    writeSettings(QString::fromLatin1(kVideo).replace(QStringLiteral("intro.webm"), file));
+    QVERIFY(start());
+    QVERIFY(reachedTheMenu());
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors[0].contains(file), qPrintable(m_errors[0]));
+}
+
 void TestFormEntrada::nothingToPlay_data()
 {
     QTest::addColumn<QString>("media");
@@ -305,11 +366,11 @@ void TestFormEntrada::colourThatIsNotANumber()
     TformEntrada* form = start();
     QVERIFY(form);
     QCOMPARE(m_errors, QStringList{QStringLiteral("'azul' no es un valor entero válido")});
-    // Shown unprepared: no skin, no media.
-    QVERIFY(!form->BTNsALTAR()->isVisible());
-    QVERIFY(!form->media()->isOpen());
-    QVERIFY(form->media()->fileName().isEmpty());
-    QVERIFY(!form->tiempo().isActive());
+    // The default colour is used and the screen is prepared as usual.
+    QCOMPARE(form->fondo()->color(), QColor(Qt::white));
+    QVERIFY(form->BTNsALTAR()->isVisible());
+    QVERIFY(form->media()->isOpen());
+    QVERIFY(reachedTheMenu());
 }
 
 void TestFormEntrada::newScreenDuringATransition()

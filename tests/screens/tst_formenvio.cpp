@@ -299,8 +299,9 @@ void TestFormEnvio::preparesFromSettings_data()
     QTest::newRow("configured") << QString::fromLatin1(kConfiguredList) << QRect(20, 30, 760, 480)
                                 << QColor(0xff, 0xff, 0xf0) << QColor(0x10, 0x20, 0x30) << "$DCE6F2"
                                 << QColor(0xdc, 0xe6, 0xf2);
-    QTest::newRow("defaults: white on white, over the whole form")
-        << "" << QRect(0, 0, 800, 600) << QColor(Qt::white) << QColor(Qt::white) << "$FFFFFF"
+    // Without a place the list keeps the sample's, clear of the buttons.
+    QTest::newRow("defaults: white on white, the sample's place")
+        << "" << QRect(72, 150, 880, 500) << QColor(Qt::white) << QColor(Qt::white) << "$FFFFFF"
         << QColor(Qt::white);
 }
 
@@ -338,9 +339,10 @@ void TestFormEnvio::colourThatIsNotANumber()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(m_errors, QStringList{QStringLiteral("'azul' no es un valor entero válido")});
-    // The preparation stopped there: the list was placed but not filled.
+    // The default colour is used and the preparation goes on.
     QCOMPARE(m_form->lstchkPedido()->pos(), QPoint(20, 30));
-    QCOMPARE(m_form->lstchkPedido()->count(), 0);
+    QCOMPARE(m_form->lstchkPedido()->textColor(), QColor(Qt::white));
+    QVERIFY(m_form->lstchkPedido()->count() > 0);
 }
 
 void TestFormEnvio::sending_data()

@@ -119,11 +119,10 @@ void TestFormMenu::colourThatIsNotANumber()
     CurrentMenu = QStringLiteral("MENU");
     const auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje());
     QCOMPARE(m_fixture.errors, QStringList{QStringLiteral("'rojo' no es un valor entero válido")});
-    // Shown unprepared: nothing was registered for the transition.
-    QVERIFY(!Engine->OnBeforeTransition);
-    QVERIFY(!Engine->OnAfterTransition);
-    QVERIFY(form->flashMenu()->movie().isEmpty());
-    QVERIFY(CurrentMenuFolder.isEmpty());
+    // The default white is used and the screen is prepared as usual.
+    QCOMPARE(form->fondo()->color(), QColor(Qt::white));
+    QVERIFY(Engine->OnBeforeTransition);
+    QVERIFY(Engine->OnAfterTransition);
 }
 
 void TestFormMenu::commands_data()

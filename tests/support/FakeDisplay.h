@@ -13,6 +13,7 @@ public:
     int depth = 24;
     bool resolutionChanges = true;
     bool depthChanges = false;
+    bool sizeLags = false; // like X, still reports the old size right after a change
     QList<QSize> resolutionsAsked;
     QList<int> depthsAsked;
 
@@ -21,7 +22,7 @@ public:
     bool setResolution(int width, int height) override
     {
         resolutionsAsked.append(QSize(width, height));
-        if (resolutionChanges)
+        if (resolutionChanges && !sizeLags)
             size = QSize(width, height);
         return resolutionChanges;
     }

@@ -71,6 +71,8 @@ private slots:
     void runProgram();
     void openDocument_data();
     void openDocument();
+    void openDocumentWithinABoundary_data();
+    void openDocumentWithinABoundary();
     void openDocumentRefusesToLeaveTheFolder_data();
     void openDocumentRefusesToLeaveTheFolder();
     // Last: it leaves the application quitting.
@@ -376,6 +378,30 @@ void TestExecFile::openDocument()
     writeFile(path(QStringLiteral("docs/sub/Ficha tecnica.corvtest")), "ficha\n");
     OpenDocument(folder, name);
     QCOMPARE(recorded(), (QStringList{"--visor", opened}));
+}
+
+void TestExecFile::openDocumentWithinABoundary_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("..\\DOCS from DAT") << "..\\DOCS\\x.corvtest" << true;
+    QTest::newRow("../docs, other case") << "../docs/X.CORVTEST" << true;
+    QTest::newRow("out of the program's folder") << "..\\..\\secreto.corvtest" << false;
+    QTest::newRow("absolute, inside") << path(QStringLiteral("prog/DOCS/x.corvtest")) << false;
+}
+
+void TestExecFile::openDocumentWithinABoundary()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    writeFile(path(QStringLiteral("prog/DOCS/x.corvtest")), "doc\n");
+    writeFile(path(QStringLiteral("secreto.corvtest")), "fuera\n");
+    QDir().mkpath(path(QStringLiteral("prog/DAT")));
+    OpenDocument(path(QStringLiteral("prog/DAT")), name, path(QStringLiteral("prog")));
+    const QStringList expected =
+        opens ? QStringList{QStringLiteral("--visor"), path(QStringLiteral("prog/DOCS/x.corvtest"))}
+              : QStringList{QStringLiteral("<not run>")};
+    QCOMPARE(recorded(), expected);
 }
 
 void TestExecFile::openDocumentRefusesToLeaveTheFolder_data()

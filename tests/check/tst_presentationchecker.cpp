@@ -1,0 +1,185 @@
+#include "support/SampleCopy.h"
+
+#include "check/MovieKind.h"
+#include "core/FlashRuntime.h"
+#include "check/PresentationChecker.h"
+#include "movie/MediaPlayer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+bool replaceIn(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (!bytes.contains(from))
+        return false;
+    bytes.replace(from, to);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) > 0;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) > 0;
+}
+
+QStringList formatted(const QList<CheckProblem>& problems)
+{
+    QStringList lines;
+    for (const CheckProblem& problem : problems)
+        lines.append(PresentationChecker::format(problem));
+    return lines;
+}
+
+} // namespace
+
+class TestPresentationChecker final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sampleHasNoErrors();
+    void brokenCopy_data();
+    void brokenCopy();
+    void movieKinds_data();
+    void movieKinds();
+
+private:
+    // One copy of the sample with one fault of each kind.
+    bool breakCopy(const QString& folder);
+
+    QTemporaryDir m_sample;
+    QTemporaryDir m_broken;
+    QStringList m_brokenLines;
+    bool m_brokenHasErrors = false;
+};
+
+void TestPresentationChecker::initTestCase()
+{
+    QVERIFY(copySample(m_sample.path()));
+    QVERIFY(copySample(m_broken.path()));
+    QVERIFY(breakCopy(m_broken.path()));
+    PresentationChecker checker(m_broken.path());
+    checker.setMediaProbe(&MediaPlayer::probe);
+    const QList<CheckProblem> problems = checker.run();
+    m_brokenLines = formatted(problems);
+    m_brokenHasErrors = PresentationChecker::hasErrors(problems);
+}
+
+bool TestPresentationChecker::breakCopy(const QString& folder)
+{
+    const QString dat = folder + QStringLiteral("/DAT/");
+    const QString settings = dat + QStringLiteral("SETTINGS.XML");
+    // Unknown word, a non-number, an unknown next screen and a missing picture.
+    return replaceIn(settings, "transicion=\"ALFA\" TransicionTiempo=\"1500\"",
+                     "transicion=\"ALPHA\" TransicionTiempo=\"1500\"") &&
+           replaceIn(settings, "transicion=\"DIAGONAL\" TransicionTiempo=\"800\"",
+                     "transicion=\"DIAGONAL\" TransicionTiempo=\"2s\"") &&
+           replaceIn(settings, "<siguiente ID=\"MENU\"/>\n    </entrada>",
+                     "<siguiente ID=\"MENUS\"/>\n    </entrada>") &&
+           replaceIn(settings, "BitmapRoll=\"saltar_roll.png\"", "BitmapRoll=\"falta.png\"") &&
+           // A name found only in another letter case.
+           replaceIn(settings, "BitmapNormal=\"saltar.png\"", "BitmapNormal=\"SALTAR.PNG\"") &&
+           // A missing placement: the request list's element.
+           replaceIn(settings, "<lista_Pedido x=\"72\" y=\"150\" ancho=\"880\" alto=\"500\"",
+                     "<lista_Otra x=\"72\" y=\"150\" ancho=\"880\" alto=\"500\"") &&
+           // A movie of a kind the player cannot show.
+           replaceIn(settings, "<Flash_OPCION1 archivo=\"seccion.html\"",
+                     "<Flash_OPCION1 archivo=\"seccion.mov\"") &&
+           writeBytes(dat + QStringLiteral("interfaz/opcion1/seccion.mov"), "moov") &&
+           // A video that cannot be opened.
+           writeBytes(dat + QStringLiteral("interfaz/entrada/intro.webm"), QByteArray(4096, 'Z')) &&
+           // A catalogue and an attachment missing.
+           QFile::remove(dat + QStringLiteral("interfaz/opcion2/xml/referencias.xml")) &&
+           QFile::remove(dat + QStringLiteral("monoVerolax.pdf")) &&
+           // CONF.INI: Access, no server, an empty address.
+           replaceIn(dat + QStringLiteral("CONF.INI"), "Provider=SQLite;",
+                     "Provider=Microsoft.Jet.OLEDB.4.0;") &&
+           replaceIn(dat + QStringLiteral("CONF.INI"), "HOST=smtp.laboratorios-aldana.es",
+                     "HOST=") &&
+           replaceIn(dat + QStringLiteral("CONF.INI"),
+                     "InfoEMail=informacion.medica@laboratorios-aldana.es", "InfoEMail=") &&
+           // Windows-1252 bytes under a UTF-8 declaration.
+           replaceIn(settings, QByteArray("Presentaci\xC3\xB3n"), QByteArray("Presentaci\xF3n"));
+}
+
+void TestPresentationChecker::sampleHasNoErrors()
+{
+    PresentationChecker checker(m_sample.path());
+    checker.setMediaProbe(&MediaPlayer::probe);
+    const QList<CheckProblem> problems = checker.run();
+    QVERIFY2(!PresentationChecker::hasErrors(problems), qPrintable(formatted(problems).join('\n')));
+    QVERIFY(PresentationChecker::summary(problems).startsWith(QStringLiteral("0 errores")));
+}
+
+void TestPresentationChecker::brokenCopy_data()
+{
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unknown transition") << "interfaz/entrada/fondo: aviso: transición desconocida "
+                                           "«ALPHA» → la pantalla aparecerá sin efecto";
+    QTest::newRow("not a number")
+        << "interfaz/envio/fondo: error: «TransicionTiempo=\"2s\"» no es un número";
+    QTest::newRow("unknown screen") << "interfaz/entrada/siguiente: error: «MENUS» no es el "
+                                       "nombre de una pantalla";
+    QTest::newRow("missing picture") << "interfaz/entrada/boton_saltar: error: falta el archivo "
+                                        "«DAT/interfaz/entrada/falta.png»";
+    QTest::newRow("other letter case")
+        << "interfaz/entrada/boton_saltar: aviso: «SALTAR.PNG» solo se encuentra con otras "
+           "mayúsculas y minúsculas: «saltar.png»";
+    QTest::newRow("missing placement") << "interfaz/envio/lista_Pedido: aviso: falta el elemento "
+                                          "→ se usará la posición de la muestra";
+    QTest::newRow("movie kind")
+        << "interfaz/menu/Flash_OPCION1: error: el reproductor no puede mostrar películas de "
+           "tipo «mov»";
+    QTest::newRow("video") << "interfaz/entrada/media: error: el vídeo «intro.webm» no se puede "
+                              "reproducir";
+    QTest::newRow("catalogue") << "DAT/Interfaz/OPCION2/XML/REFERENCIAS.XML: OPCION2: error: "
+                                  "falta el catálogo";
+    QTest::newRow("attachment") << "DAT/monoVerolax.pdf: envío de pedidos: error: falta el "
+                                   "documento";
+    QTest::newRow("Access provider") << "DAT/CONF.INI: CONEXION: error: el proveedor "
+                                        "«Microsoft.Jet.OLEDB.4.0» es de Access";
+    QTest::newRow("no HOST") << "DAT/CONF.INI: MAIL: error: falta HOST";
+    QTest::newRow("empty address") << "DAT/CONF.INI: MAIL: aviso: «InfoEMail» está vacío → se "
+                                      "usará la dirección por defecto";
+    QTest::newRow("false UTF-8 declaration")
+        << "DAT/SETTINGS.XML:1: aviso: declara UTF-8 pero su contenido es Windows-1252";
+}
+
+void TestPresentationChecker::brokenCopy()
+{
+    QFETCH(QString, expected);
+    QVERIFY(m_brokenHasErrors);
+    bool found = false;
+    for (const QString& line : std::as_const(m_brokenLines))
+        found = found || line.contains(expected);
+    QVERIFY2(found, qPrintable(m_brokenLines.join('\n')));
+}
+
+void TestPresentationChecker::movieKinds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("supported");
+    QTest::newRow("html") << "menu.html" << true;
+    QTest::newRow("HTM") << "MENU.HTM" << true;
+    QTest::newRow("swf, as Ruffle is here or not") << "menu.swf" << FlashRuntime::isInstalled();
+    QTest::newRow("no extension") << "menu" << false;
+}
+
+void TestPresentationChecker::movieKinds()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, supported);
+    QCOMPARE(MovieKindIsSupported(file), supported);
+}
+
+QTEST_MAIN(TestPresentationChecker)
+#include "tst_presentationchecker.moc"
