@@ -69,7 +69,9 @@ QSqlDatabase Database::handle() const
 
 bool Database::isOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) && handle().isOpen();
+    // A connection the server dropped counts as open: the next operation
+    // makes it anew.
+    return QSqlDatabase::contains(m_connectionName) && (m_lost || handle().isOpen());
 }
 
 void Database::close()
@@ -185,6 +187,8 @@ void Database::openPostgres(const QString& dataSource, const QString& catalog, c
         close();
         throw CorvanaError(text);
     }
+    m_lost = false;
+    setUpSession();
 }
 
 bool Database::hasIndex(const QString& name) const
@@ -272,34 +276,92 @@ void Database::createSchema()
 
 QSqlQuery Database::prepare(const QString& sql) const
 {
+    reconnectIfLost();
     QSqlQuery query(handle());
     if (!query.prepare(sql))
-        throw CorvanaError(describe(query.lastError()));
+        fail(query.lastError());
     return query;
 }
 
 void Database::exec(QSqlQuery& query) const
 {
     if (!query.exec())
-        throw CorvanaError(describe(query.lastError()));
+        fail(query.lastError());
 }
 
 void Database::run(const QString& sql) const
 {
     QSqlQuery query(handle());
     if (!query.exec(sql))
-        throw CorvanaError(describe(query.lastError()));
+        fail(query.lastError());
+}
+
+bool Database::connectionLost(const QSqlError& error) const
+{
+    // SQLSTATE class 08 (connection exception) and 57P01 to 57P03 (the
+    // server shut down, or ended this connection).
+    const QString state = error.nativeErrorCode();
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0")))
+        return true;
+    if (!handle().isOpen())
+        return true;
+    QSqlQuery probe(handle());
+    return !probe.exec(QStringLiteral("SELECT 1"));
+}
+
+void Database::fail(const QSqlError& error) const
+{
+    // A server that went away (a restart, a network cut): the connection is
+    // made anew by the next operation.
+    if (m_engine == DatabaseEngine::PostgreSQL && !m_lost && connectionLost(error)) {
+        m_lost = true;
+        qCWarning(lcData) << "connection to the database server lost:" << error.databaseText();
+    }
+    if (m_lost)
+        throw CorvanaError(
+            QStringLiteral(
+                "Se ha perdido la conexión con el servidor de base de datos «%1». No se ha "
+                "guardado "
+                "nada de esta operación; vuelva a intentarlo cuando el servidor esté disponible.")
+                .arg(m_location));
+    throw CorvanaError(describe(error));
+}
+
+void Database::reconnectIfLost() const
+{
+    if (!m_lost || !QSqlDatabase::contains(m_connectionName))
+        return;
+    QSqlDatabase db = handle();
+    db.close();
+    if (!db.open())
+        throw CorvanaError(
+            QStringLiteral("No se ha podido conectar con el servidor de base de datos «%1»: %2")
+                .arg(m_location, errorText(db.lastError())));
+    m_lost = false;
+    m_writeDepth = 0;
+    setUpSession();
+    qCInfo(lcData) << "connection to the database server made anew";
+}
+
+void Database::setUpSession() const
+{
+    // Sending dates travel as moments in UTC; the server keeps and gives
+    // them back in UTC whatever its own time zone, so every kiosk and the
+    // dispatcher show the same moment in their local time.
+    if (m_engine == DatabaseEngine::PostgreSQL)
+        run(QStringLiteral("SET TIME ZONE 'UTC'"));
 }
 
 void Database::begin()
 {
+    reconnectIfLost();
     if (m_engine == DatabaseEngine::SQLite) {
         run(QStringLiteral("BEGIN IMMEDIATE"));
         return;
     }
     QSqlDatabase db = handle();
     if (!db.transaction())
-        throw CorvanaError(describe(db.lastError()));
+        fail(db.lastError());
 }
 
 void Database::commit()
@@ -310,7 +372,7 @@ void Database::commit()
     }
     QSqlDatabase db = handle();
     if (!db.commit())
-        throw CorvanaError(describe(db.lastError()));
+        fail(db.lastError());
 }
 
 void Database::rollback() noexcept

@@ -68,6 +68,10 @@ private:
     bool hasTable(const QString& name) const;
     bool hasIndex(const QString& name) const;
     void run(const QString& sql) const;
+    [[noreturn]] void fail(const QSqlError& error) const;
+    bool connectionLost(const QSqlError& error) const;
+    void reconnectIfLost() const;
+    void setUpSession() const;
     void begin();
     void commit();
     void rollback() noexcept;
@@ -77,5 +81,6 @@ private:
     QString m_location;
     DatabaseEngine m_engine = DatabaseEngine::SQLite;
     int m_busyTimeoutMs = 5000;
-    int m_writeDepth = 0;
+    mutable int m_writeDepth = 0;
+    mutable bool m_lost = false;
 };

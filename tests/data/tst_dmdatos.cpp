@@ -30,6 +30,8 @@ private slots:
     void usersSortedAsASpanishReaderExpects();
     void physicianFromAnotherKioskIsOneRow();
     void kiosksStartingTogetherOnAnEmptyDatabase();
+    void lostConnectionComesBack();
+    void sendingDateKeepsItsMomentInAnyServerZone();
     void locateAndFieldLookupIgnoreCase();
     void locateFollowsEditsAndAppends();
     void ordersFollowTheCurrentPhysician();
@@ -274,6 +276,74 @@ void TestDmDatos::kiosksStartingTogetherOnAnEmptyDatabase()
         delete kiosk;
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+}
+
+void TestDmDatos::lostConnectionComesBack()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("a server connection to lose");
+    {
+        QSqlDatabase admin = m_db->direct(QStringLiteral("killer"));
+        QSqlQuery kill(admin);
+        QVERIFY(kill.exec(
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                           "current_database() AND pid <> pg_backend_pid()")));
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("killer"));
+
+    // The next save fails cleanly or goes through a new connection; the one
+    // after works in any case, and he is stored once.
+    TRegistroKMX physician;
+    physician.nombre = QStringLiteral("Tras");
+    physician.email = QStringLiteral("tras.el.corte@x.es");
+    try {
+        m_dm->SaveUser(0, physician);
+    } catch (const CorvanaError& error) {
+        QVERIFY2(error.message().startsWith(
+                     QStringLiteral("Se ha perdido la conexión con el servidor de base de datos")),
+                 qPrintable(error.message()));
+    }
+    physician.nombre = QStringLiteral("Tras el corte");
+    m_dm->SaveUser(0, physician);
+    SqlDataSet* users = m_dm->dbUsuarios();
+    users->open();
+    QCOMPARE(users->recordCount(), 5);
+    QVERIFY(users->locate(QStringLiteral("email"), physician.email));
+    QCOMPARE(users->value(QStringLiteral("Nombre")).toString(), physician.nombre);
+}
+
+void TestDmDatos::sendingDateKeepsItsMomentInAnyServerZone()
+{
+    if (TestDatabase::isPostgres()) {
+        {
+            // The server's time zone, far from the kiosk's.
+            QSqlDatabase admin = m_db->direct(QStringLiteral("zone"));
+            QSqlQuery zone(admin);
+            QVERIFY(zone.exec(QStringLiteral("ALTER DATABASE %1 SET TIMEZONE TO "
+                                             "'Pacific/Kiritimati'")
+                                  .arg(admin.databaseName())));
+            admin.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("zone"));
+        m_dm->OpenDatabase();
+    }
+    const QDateTime when = QDateTime(QDate(2026, 7, 1), QTime(9, 30, 15, 250));
+    SqlDataSet* orders = m_dm->dbPedidos();
+    QVERIFY(m_dm->dbUsuarios()->locate(QStringLiteral("email"), QStringLiteral("marta@x.es")));
+    orders->first();
+    orders->edit();
+    orders->setValue(QStringLiteral("Fecha"), when);
+    orders->post();
+
+    // Another kiosk reads the same moment.
+    TdmDatos other;
+    other.DBconexion().setConnectionString(m_db->connectionString());
+    other.OpenDatabase();
+    QVERIFY(other.dbUsuarios()->locate(QStringLiteral("email"), QStringLiteral("marta@x.es")));
+    other.dbPedidos()->first();
+    QCOMPARE(other.dbPedidos()->value(QStringLiteral("Fecha")).toDateTime().toMSecsSinceEpoch(),
+             when.toMSecsSinceEpoch());
 }
 
 void TestDmDatos::locateAndFieldLookupIgnoreCase()
