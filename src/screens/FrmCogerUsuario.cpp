@@ -128,8 +128,17 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
         qCWarning(lcScreens) << "the user picker has no database module";
         return;
     }
-    // Every physician registered so far, on any kiosk.
-    ErrorBox::guard([] { dmDatos->dbUsuarios()->open(); });
+    // Every physician registered so far, on any kiosk; the current one stays
+    // current.
+    ErrorBox::guard([] {
+        SqlDataSet* users = dmDatos->dbUsuarios();
+        const QString key = QStringLiteral("IdUsuario");
+        const QVariant current =
+            users->isOpen() && users->recordCount() > 0 ? users->value(key) : QVariant();
+        users->open();
+        if (!current.isNull())
+            users->locate(key, current);
+    });
     DataSetModel* model = dmDatos->dsUsuarios();
     m_lista->setModel(model);
     // The shared model shows every field: keep the picker's columns, in order.

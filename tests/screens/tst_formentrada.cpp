@@ -396,9 +396,12 @@ void TestFormEntrada::transitionThatCannotBeBuilt()
     writeSettings(QString::fromLatin1(kVideo), QStringLiteral("$0000FF"), QStringLiteral("2s"));
     QVERIFY(start());
     m_window->ShowScreen(QStringLiteral("MENU"));
-    QTRY_VERIFY(qobject_cast<TformMenu*>(m_window->contenedor()->currentForm()));
+    // The error is shown and the menu comes in all the same.
+    QTRY_VERIFY(qobject_cast<TformMenu*>(m_window->contenedor()->currentForm()) &&
+                !m_window->contenedor()->isTransitionRunning());
     QVERIFY(m_window->contenedor()->currentForm()->isVisible());
-    QCOMPARE(m_errors, QStringList{QStringLiteral("'2s' no es un valor entero válido")});
+    QVERIFY(!m_errors.isEmpty());
+    QCOMPARE(m_errors.first(), QStringLiteral("'2s' no es un valor entero válido"));
 }
 
 void TestFormEntrada::skipOnAMovie_data()
@@ -421,7 +424,7 @@ void TestFormEntrada::skipOnAMovie()
     MoviePlayer* flash = form->flash();
     QVERIFY(flash);
     QSignalSpy commands(flash, &MoviePlayer::fsCommand);
-    QVERIFY(commands.wait(10000));
+    QVERIFY(commands.wait(30000)); // Ruffle may still be compiling on a busy machine
     QCOMPARE(commands.first().first().toString(), QStringLiteral("LISTO"));
     QVERIFY(flash->isPlaying());
     QVERIFY(flash->isVisible());

@@ -777,7 +777,7 @@ void TestFormRegistro::missingChoiceList()
 
 void TestFormRegistro::failedStoreStays()
 {
-    dmDatos->dbUsuarios()->close();
+    dmDatos->DBconexion().close();
     fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
     sign();
     QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());

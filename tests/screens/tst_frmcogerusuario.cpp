@@ -199,7 +199,7 @@ void TestFrmCogerUsuario::rowAppendedDuringTheRun()
     addPhysician(QStringLiteral("Ana"), QStringLiteral("Pérez"), QStringLiteral("ana@x.es"));
     addPhysician(QStringLiteral("Beatriz"), QStringLiteral("Alonso"), QStringLiteral("b@x.es"));
     m_dm->OpenDatabase();
-    // Registered now: listed at the end, after the sorted rows.
+    // Registered now, here or on another kiosk: the picker lists him in his place.
     addPhysician(QStringLiteral("Aarón"), QStringLiteral("Abad"), QStringLiteral("aa@x.es"));
     QList<QStringList> rows;
     const int picked = pick([&](TfrmCogerUsuario* dialog) {
@@ -208,10 +208,10 @@ void TestFrmCogerUsuario::rowAppendedDuringTheRun()
         QTest::keyClick(dialog->lista(), Qt::Key_Return);
     });
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows[0].mid(0, 3), (QStringList{"Alonso", "García", "Beatriz"}));
-    QCOMPARE(rows[2], (QStringList{"Abad", "García", "Aarón", "aa@x.es", "Cardiología", "Ávila"}));
-    // The appended row was current when the picker opened.
-    QCOMPARE(picked, 3);
+    QCOMPARE(rows[0], (QStringList{"Abad", "García", "Aarón", "aa@x.es", "Cardiología", "Ávila"}));
+    QCOMPARE(rows[1].mid(0, 3), (QStringList{"Alonso", "García", "Beatriz"}));
+    // He was current when the picker opened, and still is.
+    QCOMPARE(picked, 1);
     QCOMPARE(m_dm->dbUsuarios()->value(QStringLiteral("Nombre")).toString(),
              QStringLiteral("Aarón"));
 }
