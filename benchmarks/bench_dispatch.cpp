@@ -4,11 +4,17 @@
 // with benchmarks/reference_sender.py (Python's smtplib and email), and prints
 // both rates in mails per second and their ratio.
 //
+// With --postgres STATE (the folder of tests/support/postgres-start.sh), the
+// same physicians are also stored in a PostgreSQL database and sent by
+// corvana-dispatch, once alone and then by two of them at once.
+//
 // Usage: bench_dispatch [--physicians N] [--rounds R] [--pdf-kb K] [--log]
+//                       [--postgres STATE] [--dispatch PATH]
 // A plain timed program: the dispatcher needs a running event loop, and one
 // round already sends thousands of mails.
 
 #include "core/CorvanaError.h"
+#include "data/Database.h"
 #include "mail/DispatchSource.h"
 #include "mail/MailConfig.h"
 #include "mail/MimeBuilder.h"
@@ -31,6 +37,8 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -232,6 +240,85 @@ bool check(const char* who, const Delivery& d, int physicians, int mails)
     return false;
 }
 
+// Stores the physicians and their pending orders in a new database of the
+// PostgreSQL test server; its connection string, or empty.
+QString storeInPostgres(const QString& state, const QList<TPhysicianRequest>& physicians)
+{
+    QFile portFile(state + QStringLiteral("/port"));
+    if (!portFile.open(QIODevice::ReadOnly))
+        return {};
+    const QString address =
+        QStringLiteral("127.0.0.1:") + QString::fromLatin1(portFile.readAll().trimmed());
+    const QString name = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "admin");
+        admin.setHostName(QStringLiteral("127.0.0.1"));
+        admin.setPort(address.section(u':', 1).toInt());
+        admin.setUserName(User);
+        admin.setDatabaseName(QStringLiteral("corvana"));
+        QSqlQuery create(admin);
+        if (!admin.open() || !create.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name)) ||
+            !create.exec(QStringLiteral("CREATE DATABASE %1").arg(name)))
+            return {};
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    const QString connection =
+        QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2;User ID=%3;")
+            .arg(address, name, User);
+    Database database;
+    database.setConnectionString(connection);
+    try {
+        database.open();
+        database.write([&] {
+            for (const TPhysicianRequest& p : physicians) {
+                QSqlQuery user = database.prepare(QStringLiteral(
+                    "INSERT INTO Usuarios (Nombre, Apellido1, Apellido2, Email, especialidad) "
+                    "VALUES (?, ?, ?, ?, ?) RETURNING IdUsuario"));
+                for (const QString& value :
+                     {p.nombre, p.apellido1, p.apellido2, p.email, p.especialidad})
+                    user.addBindValue(value);
+                database.exec(user);
+                user.next();
+                const QVariant id = user.value(0);
+                for (const TPendingOrder& order : p.orders) {
+                    QSqlQuery insert = database.prepare(
+                        QStringLiteral("INSERT INTO Orders (idUsuario, Pedido) VALUES (?, ?)"));
+                    insert.addBindValue(id);
+                    insert.addBindValue(order.pedido);
+                    database.exec(insert);
+                }
+            }
+        });
+    } catch (const CorvanaError& error) {
+        std::fprintf(stderr, "postgres: %s\n", qPrintable(error.message()));
+        return {};
+    }
+    return connection;
+}
+
+// Runs `count` corvana-dispatch processes at once; seconds until the last
+// ended, or a negative number when one failed.
+double runDispatchers(const QString& program, const QString& confIni, int count)
+{
+    QList<QProcess*> processes;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        auto* process = new QProcess;
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, {QStringLiteral("--conf"), confIni});
+        processes.append(process);
+    }
+    bool ok = true;
+    for (QProcess* process : std::as_const(processes)) {
+        ok = process->waitForFinished(-1) && process->exitStatus() == QProcess::NormalExit &&
+             process->exitCode() == 0 && ok;
+        delete process;
+    }
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    return ok ? seconds : -1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -249,7 +336,15 @@ int main(int argc, char* argv[])
                                        QStringLiteral("K"), QStringLiteral("64"));
     const QCommandLineOption logOption(QStringLiteral("log"),
                                        QStringLiteral("Keep the mail layer's debug log."));
-    parser.addOptions({physiciansOption, roundsOption, pdfOption, logOption});
+    const QCommandLineOption postgresOption(
+        QStringLiteral("postgres"),
+        QStringLiteral("The PostgreSQL test server's state folder: also run corvana-dispatch."),
+        QStringLiteral("STATE"));
+    const QCommandLineOption dispatchOption(
+        QStringLiteral("dispatch"), QStringLiteral("The corvana-dispatch program."),
+        QStringLiteral("PATH"), QStringLiteral(CORVANA_DIST_DIR "/corvana-dispatch"));
+    parser.addOptions(
+        {physiciansOption, roundsOption, pdfOption, logOption, postgresOption, dispatchOption});
     parser.process(app);
     const int physicianCount = qMax(1, parser.value(physiciansOption).toInt());
     const int rounds = qMax(1, parser.value(roundsOption).toInt());
@@ -295,6 +390,7 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
 
     bool ok = true;
+    double referenceRate = 0;
     for (int round = 1; round <= rounds && ok; ++round) {
         // The program's dispatcher.
         server.reset();
@@ -353,6 +449,7 @@ int main(int argc, char* argv[])
 
         const double oursRate = mails / corvanaSeconds;
         const double theirRate = mails / referenceSeconds;
+        referenceRate = theirRate;
         std::printf("round %d\n", round);
         std::printf("corvana (TRequestDispatcher):  %8.1f mails/s  (%.2f s, %lld bytes a mail)\n",
                     oursRate, corvanaSeconds,
@@ -365,6 +462,44 @@ int main(int argc, char* argv[])
         std::printf("sender CPU per mail: corvana %.2f ms, reference %.2f ms\n",
                     1000 * corvanaCpu / mails, 1000 * referenceCpu / mails);
         std::fflush(stdout);
+    }
+    if (!ok || !parser.isSet(postgresOption))
+        return ok ? 0 : 1;
+
+    // corvana-dispatch on PostgreSQL: alone, then two at once.
+    const QString connection = storeInPostgres(parser.value(postgresOption), physicians);
+    if (connection.isEmpty()) {
+        std::fprintf(stderr, "cannot store the physicians in PostgreSQL\n");
+        return 1;
+    }
+    QByteArray conexion = "[CONEXION]\r\n";
+    for (const QString& part : connection.split(u';', Qt::SkipEmptyParts))
+        conexion += part.toUtf8() + ";\r\n";
+    if (!writeFile(confIni, conexion + conf)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(confIni));
+        return 1;
+    }
+    Database database;
+    database.setConnectionString(connection);
+    database.open();
+    for (int count = 1; count <= 2 && ok; ++count) {
+        server.reset();
+        const Counters before = counters(server);
+        const double seconds = runDispatchers(parser.value(dispatchOption), confIni, count);
+        const Delivery sent = delivered(server, before);
+        if (seconds < 0 || sent.messages != mails) {
+            std::fprintf(stderr, "%d dispatcher(s): failed, or %d mails instead of %d\n", count,
+                         sent.messages, mails);
+            return 1;
+        }
+        std::printf("corvana-dispatch x%d (PostgreSQL): %8.1f mails/s  (%.2f s), ratio to the "
+                    "reference %.2f\n",
+                    count, mails / seconds, seconds, mails / seconds / referenceRate);
+        std::fflush(stdout);
+        // Pending again for the next run.
+        QSqlQuery pending =
+            database.prepare(QStringLiteral("UPDATE Orders SET Enviado = NULL, Fecha = NULL"));
+        database.exec(pending);
     }
     return ok ? 0 : 1;
 }

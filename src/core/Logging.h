@@ -2,7 +2,8 @@
 
 #include <QLoggingCategory>
 
-// One logging category per subsystem, named after its folder.
+// One logging category per subsystem, named after its folder. Debug messages
+// (they may name physicians) are off unless QT_LOGGING_RULES turns them on.
 Q_DECLARE_LOGGING_CATEGORY(lcCore)
 Q_DECLARE_LOGGING_CATEGORY(lcSystem)
 Q_DECLARE_LOGGING_CATEGORY(lcTransitions)
