@@ -259,7 +259,7 @@ void TestDmConfig::dataFolderApart()
         return text.replace(QLatin1String("%1"), m_dir->path())
             .replace(QLatin1String("%2"), data.path());
     };
-    writeFile(QStringLiteral("DAT/CONF.INI"), programIni.toUtf8());
+    writeFile(QStringLiteral("DAT/CONF.INI"), place(programIni).toUtf8());
     for (const QString& name : files) {
         QDir().mkpath(QFileInfo(place(name)).absolutePath());
         QFile file(place(name));

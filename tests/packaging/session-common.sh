@@ -45,7 +45,7 @@ export QT_LOGGING_RULES="corvana.*.debug=true"
 
 # screen_scheduled NAME: the log shows the engine scheduled that screen.
 screen_scheduled() {
-    grep -q "screen scheduled: \"$1\"" "$work/log"
+    grep -qi "screen scheduled: \"$1\"" "$work/log"
 }
 
 # answer_yes: presses Enter, which answers the exit question's default "Sí".

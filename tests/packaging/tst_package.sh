@@ -34,7 +34,7 @@ pids+=("$!")
 corvana=$!
 
 # scheduled NAME: how many times the engine scheduled that screen.
-scheduled() { grep -c "screen scheduled: \"$1\"" "$work/log" || true; }
+scheduled() { grep -ci "screen scheduled: \"$1\"" "$work/log" || true; }
 # click_until X Y NAME: clicks at X,Y until the screen NAME is scheduled once
 # more (a movie's page may still be loading when the first click comes).
 click_until() {
@@ -65,16 +65,22 @@ field 628 404 Sanz
 field 628 449 elena.garrido@hospital.example
 xdotool mousemove 503 494 click 1 sleep 0.5 key Down Return
 xdotool mousemove 770 494 click 1 sleep 0.5 key Down Return
-xdotool mousemove 450 620 mousedown 1 mousemove 550 600 mousemove 650 660 mousemove 800 620 mouseup 1
+# A signature: one motion event per stroke point, with the button held.
+xdotool mousemove 450 620
+xdotool mousedown 1
+for point in "500 600" "550 640" "600 600" "650 660" "700 610" "800 620"; do
+    xdotool mousemove $point
+done
+xdotool mouseup 1
 click_until 980 832 MENU
 
 database=$HOME/.local/share/Corvana/KMX/ORDERS.DB
 registered() {
     [ -f "$database" ] && [ "$(python3 -c 'import sqlite3,sys
-print(sqlite3.connect(sys.argv[1]).execute("select count(*) from Usuarios where Email=?",
+print(sqlite3.connect(sys.argv[1]).execute("select count(*) from Usuarios where Email=? and length(Firma) > 0",
       ("elena.garrido@hospital.example",)).fetchone()[0])' "$database" 2>/dev/null)" = 1 ]
 }
-wait_for 30 "physician in the user's database" registered
+wait_for 30 "physician with his signature in the user's database" registered
 grep -q "Data Source=$database;" "$HOME/.local/share/Corvana/DAT/CONF.INI" ||
     fail "the database was not written back in the user's CONF.INI"
 [ "$(sha256sum "$program/DAT/CONF.INI")" = "$conf_before" ] || fail "the program's CONF.INI changed"
