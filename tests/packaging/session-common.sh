@@ -48,7 +48,15 @@ screen_scheduled() {
     grep -qi "screen scheduled: \"$1\"" "$work/log"
 }
 
-# answer_yes: presses Enter, which answers the exit question's default "Sí".
-answer_yes() {
-    xdotool key Return 2>/dev/null || true
+# answer_yes_until_end PID WHAT: presses Enter, which answers the exit
+# question's default "Sí", until the process ends; it must end with status 0.
+answer_yes_until_end() {
+    local pid=$1 what=$2 status=0
+    ended() {
+        xdotool key Return 2>/dev/null || true
+        ! kill -0 "$pid" 2>/dev/null
+    }
+    wait_for 60 "end of the $what after the exit question" ended
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "the $what ended with status $status"
 }

@@ -88,12 +88,5 @@ grep -q "Data Source=$database;" "$HOME/.local/share/Corvana/DAT/CONF.INI" ||
 # "Menú principal" of the section, "Salir" of the menu, and "Sí".
 click_until 229 165 MENU
 click_until 1057 740 SALIR
-ended() {
-    answer_yes
-    ! kill -0 "$corvana" 2>/dev/null
-}
-wait_for 60 "end after the exit question" ended
-status=0
-wait "$corvana" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+answer_yes_until_end "$corvana" program
 echo "PASS"

@@ -32,13 +32,6 @@ grep -q "starting it again" "$work/log" || fail "the session did not say it rest
 # The second run reaches the exit question; "Sí" ends the session.
 second_question() { tail -n +"$((mark + 1))" "$work/log" | grep -q 'screen scheduled: "SALIR"'; }
 wait_for 120 "exit question" second_question
-session_ended() {
-    answer_yes
-    ! kill -0 "$session" 2>/dev/null
-}
-wait_for 60 "end of the session after the exit question" session_ended
-status=0
-wait "$session" || status=$?
-[ "$status" -eq 0 ] || fail "the session ended with status $status"
+answer_yes_until_end "$session" session
 grep -q "the session ends" "$work/log" || fail "the session gave no reason to end"
 echo "PASS"
