@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
+#include "core/WritableFolder.h"
 #include "data/CorvanaOrder.h"
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
@@ -23,6 +24,7 @@
 #include "transitions/Transition.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -80,6 +82,7 @@ void T_principal::FormCreate(const QString& programFolder)
 {
     ProgramFolder = AddBackslash(programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                          : programFolder);
+    DataFolder = WritableFolder::forProgram(ProgramFolder);
     Engine = new TLumoraEngine(this);
     if (!loadSettings())
         return;
@@ -210,6 +213,18 @@ void T_principal::askToQuit()
     m_dlgMensaje->setButtonCaption(1, QStringLiteral("No"));
     m_dlgMensaje->setText(QStringLiteral("¿Está seguro de salir de ") + Engine->ClientShortName +
                           QStringLiteral("?"));
-    if (m_dlgMensaje->execute() == MessageDialog::ResultFirst)
-        MessageBoxes::terminateApplication();
+    if (m_dlgMensaje->execute() == MessageDialog::ResultFirst) {
+        m_quitting = true;
+        MessageBoxes::terminateApplication(kExitAnswered);
+    }
+}
+
+void T_principal::closeEvent(QCloseEvent* event)
+{
+    // A window manager's close request (Alt+F4) would let a visitor leave the
+    // kiosk: only the exit question ends the presentation.
+    if (m_quitting)
+        event->accept();
+    else
+        event->ignore();
 }

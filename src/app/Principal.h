@@ -14,6 +14,10 @@ class T_principal final : public QWidget
     Q_OBJECT
 
 public:
+    // The program's exit status when the exit question ended it; any other
+    // end (a failed start, a crash) has another, so a kiosk session can tell.
+    static constexpr int kExitAnswered = 0;
+
     // The program folder is the program file's unless one is given.
     explicit T_principal(const QString& programFolder = {}, QWidget* parent = nullptr);
     ~T_principal() override;
@@ -31,6 +35,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate(const QString& programFolder);
@@ -44,4 +49,5 @@ private:
     MessageDialog* m_dlgMensaje;
     bool m_started = false;
     bool m_shown = false;
+    bool m_quitting = false;
 };

@@ -15,25 +15,28 @@ MessageBoxes::AnswerHook& answerHook()
     return hook;
 }
 
-std::function<void()>& terminateHook()
+std::function<void(int)>& terminateHook()
 {
-    static std::function<void()> hook;
+    static std::function<void(int)> hook;
     return hook;
 }
 
 } // namespace
 
-void MessageBoxes::setTerminateHook(std::function<void()> hook)
+void MessageBoxes::setTerminateHook(std::function<void(int)> hook)
 {
     terminateHook() = std::move(hook);
 }
 
-void MessageBoxes::terminateApplication()
+void MessageBoxes::terminateApplication(int status)
 {
     if (terminateHook())
-        terminateHook()();
+        terminateHook()(status);
     else if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // exit(), not quit(): quit() first asks the windows to close, and the
+        // main window refuses every close request.
+        QMetaObject::invokeMethod(
+            app, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
 }
 
 void MessageBoxes::setAnswerHook(AnswerHook hook)

@@ -34,10 +34,13 @@ public:
     // and text and gives true for OK. An empty hook shows real boxes.
     using AnswerHook = std::function<bool(Kind kind, const QString& text)>;
     static void setAnswerHook(AnswerHook hook);
-    // Tests see the termination request here; an empty hook queues the
-    // application's quit.
-    static void setTerminateHook(std::function<void()> hook);
-    static void terminateApplication();
+    // The exit status of a start-up check that ended the program.
+    static constexpr int kStartFailed = 1;
+
+    // Tests see the termination request and its exit status here; an empty
+    // hook queues the application's exit.
+    static void setTerminateHook(std::function<void(int status)> hook);
+    static void terminateApplication(int status = kStartFailed);
 
 private:
     static bool ask(Kind kind, const QString& text);

@@ -1,6 +1,7 @@
 #include "core/Globals.h"
 
 QString ProgramFolder;
+QString DataFolder;
 TLumoraEngine* Engine = nullptr;
 TCorvanaOrder* CurrentRequest = nullptr;
 QString CurrentMenu;

@@ -10,6 +10,10 @@
 #include "data/DataSetModel.h"
 #include "data/SqlDataSet.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 const QString TdmDatos::kBuiltInConnection = QStringLiteral(
     "Provider=SQLite;User ID=admin;Data Source=C:\\Desarrollo\\Corvana\\KMX\\ORDERS.DB;");
 const QString TdmDatos::kDialogTitle =
@@ -95,6 +99,12 @@ void TdmDatos::ConfigureConnection()
 {
     IniFile ini(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
     QStringList lines = ini.readSectionValues(kSection);
+    // With a read-only program folder the database and the "Data Source"
+    // written back live in the user's data folder; CONF.INI beside the
+    // program is still the one read.
+    const QString dataFolder = DataFolder.isEmpty() ? ProgramFolder : DataFolder;
+    const bool apart = dataFolder != ProgramFolder;
+    IniFile ownIni(dataFolder + QStringLiteral("DAT/CONF.INI"));
 
     // Only a database file can be looked for; a server is taken as written.
     if (!isServerProvider(lines)) {
@@ -103,12 +113,17 @@ void TdmDatos::ConfigureConnection()
             index < 0 ? QString() : lines[index].mid(lines[index].indexOf(QLatin1Char('=')) + 1);
         const QString configuredFile = RemoveChars(configured, u";");
         if (configuredFile.isEmpty() || !PathResolver::fileExists(configuredFile)) {
-            QString found = PathResolver::resolve(ProgramFolder + QStringLiteral("KMX\\ORDERS.DB"));
+            const QString saved =
+                apart ? RemoveChars(ownIni.readString(kSection, kDataSource), u";") : QString();
+            QString found = !saved.isEmpty() && PathResolver::fileExists(saved)
+                                ? saved
+                                : defaultDatabase(dataFolder, apart);
             if (!PathResolver::fileExists(found)) {
-                found = m_fileDialog ? m_fileDialog(kDialogTitle,
-                                                    PathResolver::resolve(ProgramFolder +
-                                                                          QStringLiteral("KMX\\")))
-                                     : QString();
+                found =
+                    m_fileDialog
+                        ? m_fileDialog(kDialogTitle,
+                                       PathResolver::resolve(dataFolder + QStringLiteral("KMX\\")))
+                        : QString();
                 if (found.isEmpty()) {
                     qCInfo(lcData) << "no database file chosen";
                     return;
@@ -120,17 +135,37 @@ void TdmDatos::ConfigureConnection()
                 lines.append(line);
             else
                 lines[index] = line;
-            // A read-only CONF.INI (a managed laptop) still gets its database.
-            try {
-                ini.writeString(kSection, kDataSource, value);
-            } catch (const CorvanaError& error) {
-                qCWarning(lcData).noquote()
-                    << "The database file could not be written back:" << error.message();
-            }
+            if (found != saved)
+                writeBack(apart ? ownIni : ini, value);
             qCInfo(lcData) << "database file set to" << found;
         }
     }
     m_connection.setConnectionString(RemoveChars(lines.join(QString()), u"\r\n"));
+}
+
+QString TdmDatos::defaultDatabase(const QString& dataFolder, bool apart)
+{
+    const QString file = PathResolver::resolve(dataFolder + QStringLiteral("KMX\\ORDERS.DB"));
+    // An installed program starts each user with an empty database of his own
+    // (an empty file is an empty SQLite database).
+    if (apart && !PathResolver::fileExists(file)) {
+        QFile created(file);
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !created.open(QIODevice::WriteOnly))
+            qCWarning(lcData).noquote() << "The database file could not be made:" << file;
+    }
+    return file;
+}
+
+void TdmDatos::writeBack(IniFile& ini, const QString& value)
+{
+    // A read-only CONF.INI (a managed laptop) still gets its database.
+    try {
+        QDir().mkpath(QFileInfo(ini.fileName()).absolutePath());
+        ini.writeString(kSection, kDataSource, value);
+    } catch (const CorvanaError& error) {
+        qCWarning(lcData).noquote()
+            << "The database file could not be written back:" << error.message();
+    }
 }
 
 void TdmDatos::OpenDatabase()

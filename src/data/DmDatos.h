@@ -10,6 +10,7 @@
 #include <functional>
 
 class DataSetModel;
+class IniFile;
 class SqlDataSet;
 
 // The database module: the connection to the physicians' database, set up
@@ -32,7 +33,9 @@ public:
     void setFileDialog(FileDialog dialog) { m_fileDialog = std::move(dialog); }
 
     // Reads DAT\CONF.INI and sets the connection string, finding the database
-    // file (and writing back only its "Data Source") when it is missing.
+    // file (and writing back only its "Data Source") when it is missing. With
+    // a DataFolder apart from the program's, the default file and the value
+    // written back are there, in DAT/CONF.INI and KMX/ORDERS.DB.
     void ConfigureConnection();
     // Connects, then opens dbUsuarios, then dbPedidos. Throws CorvanaError.
     void OpenDatabase();
@@ -50,6 +53,9 @@ public:
     static const QString kDialogTitle;
 
 private:
+    static QString defaultDatabase(const QString& dataFolder, bool apart);
+    static void writeBack(IniFile& ini, const QString& value);
+
     Database m_connection;
     SqlDataSet* m_orders;
     SqlDataSet* m_users;

@@ -182,6 +182,7 @@ void FormContainer::finishShow()
     std::unique_ptr<Transition> transition = std::move(m_transition);
     if (transition)
         transition->runAfterTransition();
+    qCDebug(lcScreens) << "screen shown:" << (m_current ? m_current->objectName() : QString());
     emit formShown(m_current);
 }
 

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -53,6 +54,7 @@ private slots:
     void durationThatIsNotANumberStillStarts();
     void exitQuestion_data();
     void exitQuestion();
+    void closeRequestIsIgnored();
     void refusedStarts_data();
     void refusedStarts();
 
@@ -67,6 +69,7 @@ private:
     QStringList m_fatal;
     QStringList m_errors;
     int m_terminations = 0;
+    int m_status = -1;
 };
 
 void TestPrincipal::init()
@@ -74,11 +77,15 @@ void TestPrincipal::init()
     m_fatal.clear();
     m_errors.clear();
     m_terminations = 0;
+    m_status = -1;
     MessageBoxes::setAnswerHook([this](MessageBoxes::Kind, const QString& text) {
         m_fatal.append(text);
         return true;
     });
-    MessageBoxes::setTerminateHook([this] { ++m_terminations; });
+    MessageBoxes::setTerminateHook([this](int status) {
+        ++m_terminations;
+        m_status = status;
+    });
     ErrorBox::setHook([this](const QString& text) { m_errors.append(text); });
     writeSettings();
     QDir().mkpath(m_dir.filePath(QStringLiteral("KMX")));
@@ -261,6 +268,29 @@ void TestPrincipal::exitQuestion()
     QTRY_COMPARE(asked, text);
     QTRY_COMPARE(m_terminations, terminations);
     QCOMPARE(window->contenedor()->currentForm(), intro);
+    // Only the answer "Sí" lets the window close, with the status that tells
+    // a kiosk session the visitor chose to leave.
+    if (terminations) {
+        QCOMPARE(m_status, T_principal::kExitAnswered);
+        QVERIFY(window->close());
+    } else {
+        QVERIFY(!window->close());
+    }
+}
+
+void TestPrincipal::closeRequestIsIgnored()
+{
+    const auto window = start();
+    QTRY_VERIFY(window->contenedor()->currentForm());
+    // The way a window manager's request (Alt+F4, the title bar's cross)
+    // arrives, and the widget's own.
+    QVERIFY(window->windowHandle());
+    QVERIFY(!window->windowHandle()->close());
+    QVERIFY(!window->close());
+    QCoreApplication::processEvents();
+    QVERIFY(window->isVisible());
+    QCOMPARE(m_terminations, 0);
+    QVERIFY(Engine);
 }
 
 void TestPrincipal::refusedStarts_data()
@@ -287,6 +317,7 @@ void TestPrincipal::refusedStarts()
     QCOMPARE(m_fatal.size(), 1);
     QVERIFY2(m_fatal[0].contains(message), qPrintable(m_fatal[0]));
     QCOMPARE(m_terminations, 1);
+    QCOMPARE(m_status, MessageBoxes::kStartFailed);
 }
 
 QTEST_MAIN(TestPrincipal)

@@ -282,7 +282,7 @@ void TestVisita::initTestCase()
         m_startMessages.append(text);
         return false; // keep the display as it is
     });
-    MessageBoxes::setTerminateHook([this] { ++m_terminations; });
+    MessageBoxes::setTerminateHook([this](int) { ++m_terminations; });
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     prepareProgramFolder();
     if (QTest::currentTestFailed())

@@ -96,7 +96,7 @@ void TestVisitaWindows::initTestCase()
         m_startMessages.append(text);
         return false;
     });
-    MessageBoxes::setTerminateHook([] {});
+    MessageBoxes::setTerminateHook([](int) {});
     m_database = std::make_unique<TdmDatos>();
     m_database->setFileDialog([](const QString&, const QString&) { return QString(); });
     dmDatos = m_database.get();

@@ -93,7 +93,7 @@ void TestMessageBoxes::realBoxesAnswer()
 void TestMessageBoxes::fatalErrorEndsTheProgram()
 {
     int terminations = 0;
-    MessageBoxes::setTerminateHook([&] { ++terminations; });
+    MessageBoxes::setTerminateHook([&](int) { ++terminations; });
     answerNextBox(QMessageBox::Ok);
     MessageBoxes::showError(QStringLiteral("No se ha podido modificar la calidad de los colores."));
     QCOMPARE(terminations, 0);
@@ -109,7 +109,7 @@ void TestMessageBoxes::hookAnswersWithoutAUser()
         asked.append({kind, text});
         return false;
     });
-    MessageBoxes::setTerminateHook([] {});
+    MessageBoxes::setTerminateHook([](int) {});
     QVERIFY(!MessageBoxes::askOkCancel(QStringLiteral("a")));
     MessageBoxes::showError(QStringLiteral("b"));
     MessageBoxes::fatalError(QStringLiteral("c"));

@@ -4,6 +4,7 @@
 #include "data/SqlDataSet.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -19,10 +20,13 @@ class TestDmConfig final : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void configureConnection_data();
     void configureConnection();
     void configuredDatabaseOpens();
     void readOnlyConfIniStillOpens();
+    void dataFolderApart_data();
+    void dataFolderApart();
     void refusedProviderLeavesNoDatabase_data();
     void refusedProviderLeavesNoDatabase();
 
@@ -43,6 +47,11 @@ QString inFolder(QString text, const QString& folder)
     return text.replace(QLatin1String("%1"), folder);
 }
 } // namespace
+
+void TestDmConfig::cleanup()
+{
+    DataFolder.clear();
+}
 
 void TestDmConfig::init()
 {
@@ -206,6 +215,101 @@ void TestDmConfig::readOnlyConfIniStillOpens()
     dm.OpenDatabase();
     QVERIFY(dm.dbUsuarios()->isOpen());
     QCOMPARE(readIni(), before);
+}
+
+void TestDmConfig::dataFolderApart_data()
+{
+    // %1 stands for the program's folder, %2 for the user's data folder.
+    QTest::addColumn<QString>("programIni");
+    QTest::addColumn<QString>("ownIniBefore"); // empty: no file
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("expectedFile");
+    QTest::addColumn<QString>("ownIniAfter"); // empty: as before
+
+    QTest::newRow("first start: a database of his own")
+        << "[CONEXION]\r\nProvider=SQLite;\r\nData Source=;\r\n"
+        << "" << QStringList({"%1/KMX/ORDERS.DB"}) << "%2/KMX/ORDERS.DB"
+        << "[CONEXION]\r\nData Source=%2/KMX/ORDERS.DB;\r\n";
+    QTest::newRow("next start: the one written back")
+        << "[CONEXION]\r\nProvider=SQLite;\r\nData Source=;\r\n"
+        << "[CONEXION]\r\nData Source=%2/otra.db;\r\n"
+        << QStringList({"%2/otra.db"}) << "%2/otra.db"
+        << "";
+    QTest::newRow("written back but gone") << "[CONEXION]\r\nProvider=SQLite;\r\n"
+                                           << "; mine\n[CONEXION]\nData Source=%2/otra.db;\n"
+                                           << QStringList() << "%2/KMX/ORDERS.DB"
+                                           << "; mine\n[CONEXION]\nData Source=%2/KMX/ORDERS.DB;\n";
+    QTest::newRow("the program's configured file wins")
+        << "[CONEXION]\r\nProvider=SQLite;\r\nData Source=%2/comun.db;\r\n"
+        << "[CONEXION]\r\nData Source=%2/otra.db;\r\n"
+        << QStringList({"%2/comun.db", "%2/otra.db"}) << "%2/comun.db"
+        << "";
+}
+
+void TestDmConfig::dataFolderApart()
+{
+    QFETCH(QString, programIni);
+    QFETCH(QString, ownIniBefore);
+    QFETCH(QStringList, files);
+    QFETCH(QString, expectedFile);
+    QFETCH(QString, ownIniAfter);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const auto place = [&](QString text) {
+        return text.replace(QLatin1String("%1"), m_dir->path())
+            .replace(QLatin1String("%2"), data.path());
+    };
+    writeFile(QStringLiteral("DAT/CONF.INI"), place(programIni).toUtf8());
+    for (const QString& name : files) {
+        QDir().mkpath(QFileInfo(place(name)).absolutePath());
+        QFile file(place(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString ownIni = data.filePath(QStringLiteral("DAT/CONF.INI"));
+    if (!ownIniBefore.isEmpty()) {
+        QDir().mkpath(QFileInfo(ownIni).absolutePath());
+        QFile file(ownIni);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(place(ownIniBefore).toUtf8());
+    }
+    const QByteArray programBefore = readIni();
+    const auto programFiles = [&] {
+        QStringList names;
+        QDirIterator it(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names.append(it.next());
+        return names;
+    };
+    const QStringList programFilesBefore = programFiles();
+    DataFolder = data.path() + QLatin1Char('/');
+
+    TdmDatos dm;
+    dm.setFileDialog([](const QString&, const QString&) {
+        [] {
+            QFAIL("the dialog was shown");
+        }();
+        return QString();
+    });
+    dm.ConfigureConnection();
+
+    const QString connection = dm.DBconexion().connectionString();
+    QVERIFY2(connection.startsWith(QLatin1String("Provider=SQLite;")) &&
+                 connection.contains(QStringLiteral("Data Source=") + place(expectedFile) +
+                                     QLatin1Char(';')),
+             qPrintable(connection));
+    QFile own(ownIni);
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(own.readAll()),
+             place(ownIniAfter.isEmpty() ? ownIniBefore : ownIniAfter));
+    // Nothing beside the program changed.
+    QCOMPARE(readIni(), programBefore);
+    QCOMPARE(programFiles(), programFilesBefore);
+
+    dm.OpenDatabase();
+    TRegistroKMX physician;
+    physician.email = QStringLiteral("a@x.es");
+    dm.SaveUser(0, physician);
+    QCOMPARE(dm.dbUsuarios()->recordCount(), 1);
 }
 
 void TestDmConfig::refusedProviderLeavesNoDatabase_data()

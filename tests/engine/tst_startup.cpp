@@ -78,7 +78,7 @@ void TestStartup::init()
         m_boxes.append({kind, text});
         return m_answers.isEmpty() ? true : m_answers.takeFirst();
     });
-    MessageBoxes::setTerminateHook([this] { ++m_terminations; });
+    MessageBoxes::setTerminateHook([this](int) { ++m_terminations; });
     writeSettings();
 }
 

@@ -508,7 +508,7 @@ void TestDlgGestorPedidos::screenChangeWaitsForTheWalk()
         qWarning("unexpected message box: %s", qPrintable(text));
         return true;
     });
-    MessageBoxes::setTerminateHook([] {});
+    MessageBoxes::setTerminateHook([](int) {});
     const auto restore = qScopeGuard([] {
         MessageBoxes::setAnswerHook({});
         MessageBoxes::setTerminateHook({});

@@ -112,7 +112,7 @@ void TestFormEntrada::init()
         m_errors.append(text);
         return true;
     });
-    MessageBoxes::setTerminateHook([] {});
+    MessageBoxes::setTerminateHook([](int) {});
     ErrorBox::setHook([this](const QString& text) { m_errors.append(text); });
     copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/short.webm"),
              QStringLiteral("DAT/interfaz/entrada/intro.webm"));

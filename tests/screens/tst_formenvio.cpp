@@ -135,7 +135,7 @@ void TestFormEnvio::init()
         m_errors.append(text);
         return true;
     });
-    MessageBoxes::setTerminateHook([] {});
+    MessageBoxes::setTerminateHook([](int) {});
     writeFile(path(QStringLiteral("DAT/CONF.INI")),
               "[CONEXION]\r\nProvider=SQLite;\r\nData Source=;\r\n");
     writeFile(path(QStringLiteral("KMX/ORDERS.DB")), QByteArray());

@@ -143,7 +143,7 @@ void TestFormRegistro::init()
         qWarning() << "start-up box:" << text;
         return true;
     });
-    MessageBoxes::setTerminateHook([] {});
+    MessageBoxes::setTerminateHook([](int) {});
 
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());

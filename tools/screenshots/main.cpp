@@ -61,7 +61,7 @@ int main(int argc, char* argv[])
             errors.append(text);
         return false; // the display is left as it is
     });
-    MessageBoxes::setTerminateHook([] { qCWarning(lcTour) << "the program asked to end"; });
+    MessageBoxes::setTerminateHook([](int) { qCWarning(lcTour) << "the program asked to end"; });
 
     QTemporaryDir programFolder;
     try {
