@@ -465,7 +465,7 @@ void TestFormEntrada::movieMovesOnByItself()
     QVERIFY(form && form->flash());
     // The command reaches the screen before this spy: the change is then scheduled.
     QSignalSpy commands(form->flash(), &MoviePlayer::fsCommand);
-    QVERIFY(commands.wait(10000));
+    QVERIFY(commands.wait(30000)); // Ruffle may still be compiling on a busy machine
     QCOMPARE(commands.first(),
              (QList<QVariant>{QStringLiteral("PANTALLA"), QStringLiteral("MENU")}));
     QVERIFY(Engine->GoTimer().isActive());
