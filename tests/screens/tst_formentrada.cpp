@@ -120,17 +120,24 @@ void TestFormEntrada::init()
              QStringLiteral("DAT/interfaz/entrada/still.html"));
     copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/entrada/next.html"),
              QStringLiteral("DAT/interfaz/entrada/next.html"));
-    // The same two intros as Flash movies: one that says it is there and
-    // waits, one that moves on to the menu.
-    const auto writeSwf = [this](const QString& name, const QString& command, const QString& args) {
+    // The same two intros as Flash movies, sending their command a few
+    // frames in, once the tests listen (24 frames a second): one that says
+    // it is there every quarter second and waits, one that moves on to the
+    // menu after half a second.
+    const auto writeSwf = [this](const QString& name, const QString& command, const QString& args,
+                                 int frames, bool again) {
         SwfWriter swf(6, {400, 300}, QColor(0xf4, 0xf7, 0xfb));
         swf.place(swf.defineRectangle({200, 100}, QColor(0, 0x33, 0x66)), 1, {100, 100});
-        swf.doAction(swf.actions().getUrl(QStringLiteral("FSCommand:") + command, args).stop());
+        for (int frame = 1; frame < frames; ++frame)
+            swf.showFrame();
+        SwfActions send = swf.actions().getUrl(QStringLiteral("FSCommand:") + command, args);
+        swf.doAction(again ? send : send.stop());
         swf.showFrame();
         QVERIFY(swf.save(m_dir->filePath(QStringLiteral("DAT/interfaz/entrada/") + name)));
     };
-    writeSwf(QStringLiteral("still.swf"), QStringLiteral("LISTO"), QString());
-    writeSwf(QStringLiteral("next.swf"), QStringLiteral("PANTALLA"), QStringLiteral("MENU"));
+    writeSwf(QStringLiteral("still.swf"), QStringLiteral("LISTO"), QString(), 6, true);
+    writeSwf(QStringLiteral("next.swf"), QStringLiteral("PANTALLA"), QStringLiteral("MENU"), 12,
+             false);
 }
 
 void TestFormEntrada::cleanup()
