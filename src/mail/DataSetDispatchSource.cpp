@@ -95,16 +95,16 @@ void TDataSetDispatchSource::MarkSent(const QList<qint64>& orderIds, const QDate
             m_database.exec(mark);
         }
     });
-    // The grid of orders shows the marks when it shows this physician.
-    if (m_usuarios.value(kIdUsuario) == m_claimedId)
-        m_pedidos.open();
 }
 
 void TDataSetDispatchSource::ReleasePhysician()
 {
     if (m_claimedId.isNull())
         return;
-    const qint64 id = m_claimedId.toLongLong();
+    const QVariant claimed = m_claimedId;
     m_claimedId = QVariant();
-    m_database.release(id);
+    m_database.release(claimed.toLongLong());
+    // The grid of orders shows his marks, read once when his mails are done.
+    if (m_usuarios.value(kIdUsuario) == claimed)
+        m_pedidos.open();
 }
