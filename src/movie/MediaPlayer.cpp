@@ -294,6 +294,11 @@ QString MediaPlayer::probe(const QString& fileName)
     } catch (const CorvanaError& error) {
         return error.message();
     }
+    // Some files open and still hold no frame that can be shown.
+    if (!player.hasVideo())
+        return QStringLiteral("No se puede mostrar la imagen del vídeo «%1»: su formato de "
+                              "vídeo no está admitido.")
+            .arg(fileName);
     return {};
 }
 

@@ -49,7 +49,7 @@ public:
     void seek(qint64 position);
     void close();
     // Opens the file as open does and closes it again: empty when it can be
-    // played, the reason otherwise.
+    // played with its picture, the reason otherwise.
     static QString probe(const QString& fileName);
 
     bool isOpen() const { return m_player != nullptr; }

@@ -1,6 +1,7 @@
 #include "controls/GlimButton.h"
 #include "controls/GlimPalette.h"
 #include "controls/GlimSound.h"
+#include "support/SilentSoundServer.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -9,10 +10,7 @@
 #include <QFile>
 #include <QMediaDevices>
 #include <QMenu>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -95,7 +93,6 @@ class TestGlimButton final : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void initialValues();
@@ -133,42 +130,13 @@ private:
     TGlimButton* addButton(int groupIndex = 0, QPoint at = QPoint(20, 20));
 
     std::unique_ptr<QWidget> m_form;
-    QTemporaryDir m_audioDir;
-    QProcess m_audioServer;
+    SilentSoundServer m_sound;
 };
 
 void TestGlimButton::initTestCase()
 {
-    // With a sound server at hand, play into a silent sink of our own, so
-    // the playing path runs too; without one the sounds stay silent.
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    if (server.isEmpty() || !m_audioDir.isValid())
-        return;
-    const QString socket = m_audioDir.filePath(QStringLiteral("native"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_audioDir.path());
-    env.insert(QStringLiteral("HOME"), m_audioDir.path());
-    m_audioServer.setProcessEnvironment(env);
-    m_audioServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_audioServer.start(server,
-                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                         QStringLiteral("--log-level=error"), QStringLiteral("-L"),
-                         QStringLiteral("module-null-sink sink_name=silent"), QStringLiteral("-L"),
-                         QStringLiteral("module-native-protocol-unix auth-anonymous=1 "
-                                        "socket=") +
-                             socket});
-    QVERIFY(m_audioServer.waitForStarted());
-    QTRY_VERIFY(QFile::exists(socket));
-    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
-}
-
-void TestGlimButton::cleanupTestCase()
-{
-    if (m_audioServer.state() == QProcess::NotRunning)
-        return;
-    m_audioServer.terminate();
-    m_audioServer.waitForFinished();
+    // Sounds play into a silent sink, so the playing path runs too.
+    QVERIFY(m_sound.start());
 }
 
 void TestGlimButton::init()

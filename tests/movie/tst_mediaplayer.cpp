@@ -1,5 +1,7 @@
 #include "core/CorvanaError.h"
 #include "movie/MediaPlayer.h"
+#include "support/SilentSoundServer.h"
+#include "support/TestClip.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,6 +15,7 @@ class TestMediaPlayer final : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void playsToTheEndAndReadsStopped();
     void pauseStopAndPlayAgain();
     void seekReadsSeekingUntilReached();
@@ -21,10 +24,18 @@ private slots:
     void openErrors();
     void commandsNeedAnOpenFile();
     void closeReleasesTheVideo();
+    void probe_data();
+    void probe();
 
 private:
+    SilentSoundServer m_sound;
     static QString video() { return QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/short.webm"); }
 };
+
+void TestMediaPlayer::initTestCase()
+{
+    QVERIFY(m_sound.start());
+}
 
 void TestMediaPlayer::playsToTheEndAndReadsStopped()
 {
@@ -160,3 +171,29 @@ void TestMediaPlayer::closeReleasesTheVideo()
 
 QTEST_MAIN(TestMediaPlayer)
 #include "tst_mediaplayer.moc"
+
+void TestMediaPlayer::probe_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("WMV with sound") << "intro.wmv" << QString();
+    QTest::newRow("opens without a picture")
+        << "sinimagen.wmv"
+        << "No se puede mostrar la imagen del vídeo «%1»: su formato de vídeo no está admitido.";
+    QTest::newRow("missing") << "falta.mpg"
+                             << "No se puede abrir el archivo multimedia «%1»: el archivo no "
+                                "existe.";
+}
+
+void TestMediaPlayer::probe()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (name == QLatin1String("intro.wmv"))
+        QVERIFY(makeClip(path));
+    else if (name == QLatin1String("sinimagen.wmv"))
+        QVERIFY(makeAsfWithBrokenIndex(path));
+    QCOMPARE(MediaPlayer::probe(path), reason.isEmpty() ? reason : reason.arg(path));
+}

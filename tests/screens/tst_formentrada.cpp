@@ -1,3 +1,4 @@
+#include "support/SilentSoundServer.h"
 #include "support/TestClip.h"
 
 #include "app/Principal.h"
@@ -17,8 +18,10 @@
 #include "swfwriter/SwfWriter.h"
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QDir>
 #include <QFile>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,6 +67,7 @@ class TestFormEntrada final : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void videoEndLeadsToTheNextScreen_data();
@@ -97,10 +101,17 @@ private:
     bool reachedTheMenu();
     TformEntrada* intro() const;
 
+    SilentSoundServer m_sound;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<T_principal> m_window;
     QStringList m_errors;
 };
+
+void TestFormEntrada::initTestCase()
+{
+    // Sound tracks play into a silent sink, as they would on a laptop.
+    QVERIFY(m_sound.start());
+}
 
 void TestFormEntrada::init()
 {
@@ -288,8 +299,7 @@ void TestFormEntrada::videosOfTheEra_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("withSound");
-    // A WMV with sound is in videoThatCannotPlayMovesOn: Qt 6.4's player
-    // opens it but drops its picture.
+    QTest::newRow("WMV (ASF)") << "intro.wmv" << true;
     QTest::newRow("WMV (ASF), silent") << "intro.wmv" << false;
     QTest::newRow("MPEG-1") << "intro.mpg" << true;
     QTest::newRow("MPEG-2") << "intro.mpeg" << true;
@@ -306,6 +316,8 @@ void TestFormEntrada::videosOfTheEra()
     const QPointer<TformEntrada> form = start();
     QVERIFY(form);
     QVERIFY2(form->media()->isOpen(), qPrintable(m_errors.join('\n')));
+    if (withSound && !QMediaDevices::defaultAudioOutput().isNull())
+        QVERIFY(form->media()->hasAudioOutput());
     QTRY_VERIFY(!form || form->pnlVideo()->hasFrame());
     QVERIFY2(form, "the intro ended without showing a picture");
     QVERIFY(reachedTheMenu());
@@ -317,7 +329,8 @@ void TestFormEntrada::videoThatCannotPlayMovesOn_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("broken");
     QTest::newRow("not a video") << "roto.wmv" << true;
-    QTest::newRow("WMV with sound: picture dropped") << "intro.wmv" << false;
+    // Opens, but its broken index leaves no frame to show.
+    QTest::newRow("no picture") << "sinimagen.wmv" << false;
 }
 
 void TestFormEntrada::videoThatCannotPlayMovesOn()
@@ -330,7 +343,7 @@ void TestFormEntrada::videoThatCannotPlayMovesOn()
         QVERIFY(bytes.open(QIODevice::WriteOnly));
         bytes.write(QByteArray(4096, '\x5A'));
     } else {
-        QVERIFY(makeClip(path));
+        QVERIFY(makeAsfWithBrokenIndex(path));
     }
     writeSettings(QString::fromLatin1(kVideo).replace(QStringLiteral("intro.webm"), file));
     QVERIFY(start());

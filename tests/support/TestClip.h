@@ -8,19 +8,47 @@
 // A two-second clip with a test picture and a tone, in the container that the
 // file name's extension names, as presentations made on Windows carry them:
 // WMV (ASF), MPEG-1 (.mpg), MPEG-2 (.mpeg), AVI and MOV. Made by
-// gst-launch-1.0; false when the pipeline failed.
+// gst-launch-1.0, a WMV by ffmpeg; false when the tool failed.
+inline bool runClipTool(const QString& program, const QStringList& arguments, const QString& path)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0 && QFileInfo(path).size() > 0;
+}
+
+// GStreamer's ASF muxer writes a broken index once a sound track is muxed in
+// (every entry points past the data: players find nothing to show); ffmpeg
+// writes the file as Windows Media tools do, index and 3.1 s preroll included.
+inline bool makeWindowsMediaClip(const QString& path, bool withSound)
+{
+    QStringList arguments{QStringLiteral("-hide_banner"),
+                          QStringLiteral("-loglevel"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-y"),
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
+                          QStringLiteral("smptebars=size=176x144:rate=25:duration=2")};
+    if (withSound)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:duration=2:sample_rate=44100")
+                  << QStringLiteral("-c:a") << QStringLiteral("wmav2") << QStringLiteral("-ac")
+                  << QStringLiteral("1");
+    arguments << QStringLiteral("-c:v") << QStringLiteral("wmv2") << path;
+    return runClipTool(QStringLiteral("ffmpeg"), arguments, path);
+}
+
 inline bool makeClip(const QString& path, bool withSound = true)
 {
     const QString kind = QFileInfo(path).suffix().toLower();
+    if (kind == QLatin1String("wmv") || kind == QLatin1String("asf"))
+        return makeWindowsMediaClip(path, withSound);
     QString video;
     QString audio =
         QStringLiteral("audioconvert ! audioresample ! audio/x-raw,rate=44100,channels=1");
     QString mux;
-    if (kind == QLatin1String("wmv") || kind == QLatin1String("asf")) {
-        video = QStringLiteral("avenc_wmv2");
-        audio += QStringLiteral(" ! avenc_wmav2");
-        mux = QStringLiteral("asfmux");
-    } else if (kind == QLatin1String("mpg") || kind == QLatin1String("mpeg")) {
+    if (kind == QLatin1String("mpg") || kind == QLatin1String("mpeg")) {
         // MPEG-1 for .mpg, MPEG-2 for .mpeg, in a program stream.
         video = QStringLiteral("mpeg2enc format=%1").arg(kind == QLatin1String("mpg") ? 0 : 3);
         audio += QStringLiteral(" ! avenc_mp2 ! mpegaudioparse");
@@ -45,9 +73,21 @@ inline bool makeClip(const QString& path, bool withSound = true)
                                  .arg(audio)
                            : QString(),
                  mux, path);
-    QProcess gst;
-    gst.start(QStringLiteral("gst-launch-1.0"),
-              QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline));
-    return gst.waitForFinished(60000) && gst.exitStatus() == QProcess::NormalExit &&
-           gst.exitCode() == 0 && QFileInfo(path).size() > 0;
+    return runClipTool(QStringLiteral("gst-launch-1.0"),
+                       QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline), path);
+}
+
+// A WMV with sound from GStreamer's ASF muxer: it opens, but its index sends
+// the player past every frame.
+inline bool makeAsfWithBrokenIndex(const QString& path)
+{
+    const QString pipeline =
+        QStringLiteral("videotestsrc num-buffers=50 ! video/x-raw,width=176,height=144,"
+                       "framerate=25/1 ! videoconvert ! avenc_wmv2 ! queue ! mux. "
+                       "audiotestsrc num-buffers=44 samplesperbuffer=2048 ! audioconvert "
+                       "! audioresample ! audio/x-raw,rate=44100,channels=1 ! avenc_wmav2 "
+                       "! queue ! mux. asfmux name=mux ! filesink location=%1")
+            .arg(path);
+    return runClipTool(QStringLiteral("gst-launch-1.0"),
+                       QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline), path);
 }

@@ -17,7 +17,7 @@
 // would hold it: the settings and the catalogues written in Windows-1252
 // under a UTF-8 declaration, names in other letter cases and with
 // backslashes, BMP button pictures with their labels painted in and no
-// captions set, and the intro as a WMV video (without sound).
+// captions set, and the intro as a WMV video with its sound track.
 namespace windowscopy {
 
 inline bool rewrite(const QString& path, const std::function<QString(QString)>& change)
@@ -67,7 +67,7 @@ inline bool makeWindowsCopy(const QString& folder)
                                                              : QStringLiteral("CONTINUAR")))
                 return false;
     }
-    if (!makeClip(dat + QStringLiteral("interfaz/entrada/INTRO.WMV"), false))
+    if (!makeClip(dat + QStringLiteral("interfaz/entrada/INTRO.WMV")))
         return false;
 
     const bool settings = rewrite(dat + QStringLiteral("SETTINGS.XML"), [](QString xml) {
