@@ -27,7 +27,15 @@ QString WritableFolder::forProgram(const QString& programFolder)
 {
     if (isWritable(programFolder))
         return AddBackslash(programFolder);
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data = userFolder();
     qCInfo(lcCore) << "the program folder is read-only; files are written in" << data;
     return data + u'/';
+}
+
+QString WritableFolder::userFolder()
+{
+    // Named, not the application's name: the dispatcher must find the
+    // program's files.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Corvana");
 }

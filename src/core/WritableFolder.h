@@ -13,7 +13,10 @@ public:
     // True when files can be made in the folder. One that nobody may write
     // counts as read-only even for the administrator, who could.
     static bool isWritable(const QString& folder);
-    // The program folder when it can be written, else the user's data folder
-    // (QStandardPaths::AppDataLocation). Ends in a separator.
+    // The program folder when it can be written, else the user's data folder.
+    // Ends in a separator.
     static QString forProgram(const QString& programFolder);
+    // The user's data folder of the program and of the dispatcher alike:
+    // Corvana in the user's data location (~/.local/share/Corvana).
+    static QString userFolder();
 };

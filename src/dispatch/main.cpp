@@ -5,6 +5,7 @@
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "core/PathResolver.h"
+#include "core/WritableFolder.h"
 #include "data/DmDatos.h"
 #include "mail/DataSetDispatchSource.h"
 #include "mail/RequestDispatcher.h"
@@ -54,6 +55,9 @@ int main(int argc, char* argv[])
         return kFailed;
     }
     ProgramFolder = QFileInfo(QFileInfo(confFile).absolutePath()).absolutePath() + u'/';
+    // Run by the kiosk's user on an installed program, it mails the requests
+    // of the database the program made in his data folder.
+    DataFolder = WritableFolder::forProgram(ProgramFolder);
 
     try {
         TdmDatos database;

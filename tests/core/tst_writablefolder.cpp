@@ -49,7 +49,8 @@ void TestWritableFolder::forProgram()
 
     QCOMPARE(WritableFolder::isWritable(program), writable);
     const QString chosen = WritableFolder::forProgram(program + QLatin1Char('/'));
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Corvana";
     QCOMPARE(chosen, writable ? program + QLatin1Char('/') : data + QLatin1Char('/'));
     QVERIFY(!data.startsWith(dir.path()));
 }

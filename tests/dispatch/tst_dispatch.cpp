@@ -7,9 +7,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -55,15 +57,18 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void twoDispatchersAtOnce();
+    void installedProgramMailsTheUsersRequests();
 
 private:
     void writeConf(const QByteArray& password = "s3creto");
     // Physicians 0 to count - 1, each with a reference and the monograph
     // pending; every tenth has one more reference sent long ago.
     void seed(int count);
-    QProcess* start() const;
+    QProcess*
+    start(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) const;
     Run finish(QProcess* process) const;
     int sentOrders();
+    static int sentOrders(Database& database);
 
     SmtpTestServer m_server;
     std::unique_ptr<QTemporaryDir> m_program;
@@ -151,9 +156,10 @@ void TestDispatch::seed(int count)
     });
 }
 
-QProcess* TestDispatch::start() const
+QProcess* TestDispatch::start(const QProcessEnvironment& env) const
 {
     auto* process = new QProcess;
+    process->setProcessEnvironment(env);
     process->setProgram(QStringLiteral(CORVANA_DIST_DIR "/corvana-dispatch"));
     process->setArguments(
         {QStringLiteral("--conf"), m_program->filePath(QStringLiteral("DAT/CONF.INI"))});
@@ -174,11 +180,16 @@ Run TestDispatch::finish(QProcess* process) const
 
 int TestDispatch::sentOrders()
 {
-    QSqlQuery count = m_database->prepare(
+    return sentOrders(*m_database);
+}
+
+int TestDispatch::sentOrders(Database& database)
+{
+    QSqlQuery count = database.prepare(
         QStringLiteral("SELECT COUNT(*) FROM Orders WHERE Enviado = ? AND Pedido <> ?"));
     count.addBindValue(true);
     count.addBindValue(QStringLiteral("Enviada antes"));
-    m_database->exec(count);
+    database.exec(count);
     return count.next() ? count.value(0).toInt() : -1;
 }
 
@@ -273,6 +284,43 @@ void TestDispatch::twoDispatchersAtOnce()
         else
             QVERIFY2(fecha >= before, qPrintable(fecha.toString(Qt::ISODate)));
     }
+}
+
+void TestDispatch::installedProgramMailsTheUsersRequests()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the user's own database is a file");
+    // A program folder nobody may write, as a package installs it: the
+    // kiosk kept its requests in the user's data folder, and CONF.INI names
+    // no database.
+    seed(2);
+    QTemporaryDir home;
+    const QString userDatabase = home.filePath(QStringLiteral("Corvana/KMX/ORDERS.DB"));
+    QVERIFY(QDir().mkpath(QFileInfo(userDatabase).absolutePath()));
+    m_database.reset();
+    QVERIFY(QFile::copy(m_db->file(), userDatabase));
+    QFile conf(m_program->filePath(QStringLiteral("DAT/CONF.INI")));
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QByteArray text = conf.readAll();
+    conf.close();
+    text.replace(m_db->file().toUtf8(), QByteArray());
+    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(text);
+    conf.close();
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(m_program->path(), readOnly));
+    const auto restore = qScopeGuard(
+        [&] { QFile::setPermissions(m_program->path(), readOnly | QFile::WriteOwner); });
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    const Run run = finish(start(env));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+    Database user;
+    user.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1;").arg(userDatabase));
+    user.open();
+    QCOMPARE(sentOrders(user), 4);
 }
 
 QTEST_GUILESS_MAIN(TestDispatch)
