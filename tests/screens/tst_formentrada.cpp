@@ -299,19 +299,27 @@ void TestFormEntrada::videosOfTheEra_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("withSound");
-    QTest::newRow("WMV (ASF)") << "intro.wmv" << true;
-    QTest::newRow("WMV (ASF), silent") << "intro.wmv" << false;
-    QTest::newRow("MPEG-1") << "intro.mpg" << true;
-    QTest::newRow("MPEG-2") << "intro.mpeg" << true;
-    QTest::newRow("AVI") << "intro.avi" << true;
-    QTest::newRow("MOV") << "intro.mov" << true;
+    // Codecs other than the container's usual ones, as ffmpeg arguments.
+    QTest::addColumn<QString>("codecs");
+    QTest::newRow("WMV (ASF)") << "intro.wmv" << true << QString();
+    QTest::newRow("WMV (ASF), silent") << "intro.wmv" << false << QString();
+    QTest::newRow("WMV 7") << "intro.wmv" << true << "-c:v wmv1 -c:a wmav1";
+    QTest::newRow("MPEG-1") << "intro.mpg" << true << QString();
+    QTest::newRow("MPEG-2") << "intro.mpeg" << true << QString();
+    QTest::newRow("AVI") << "intro.avi" << true << QString();
+    QTest::newRow("AVI, DivX 3 and MP3") << "intro.avi" << true << "-c:v msmpeg4 -c:a libmp3lame";
+    QTest::newRow("AVI, Cinepak and PCM") << "intro.avi" << true << "-c:v cinepak -c:a pcm_u8";
+    QTest::newRow("MOV") << "intro.mov" << true << QString();
+    QTest::newRow("MOV, Cinepak") << "intro.mov" << true << "-c:v cinepak -c:a pcm_s16be";
 }
 
 void TestFormEntrada::videosOfTheEra()
 {
     QFETCH(QString, file);
     QFETCH(bool, withSound);
-    QVERIFY(makeClip(m_dir->filePath(QStringLiteral("DAT/interfaz/entrada/") + file), withSound));
+    QFETCH(QString, codecs);
+    const QString path = m_dir->filePath(QStringLiteral("DAT/interfaz/entrada/") + file);
+    QVERIFY(codecs.isEmpty() ? makeClip(path, withSound) : makeClipWith(path, codecs));
     writeSettings(QString::fromLatin1(kVideo).replace(QStringLiteral("intro.webm"), file));
     const QPointer<TformEntrada> form = start();
     QVERIFY(form);

@@ -5,10 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// A two-second clip with a test picture and a tone, in the container that the
-// file name's extension names, as presentations made on Windows carry them:
-// WMV (ASF), MPEG-1 (.mpg), MPEG-2 (.mpeg), AVI and MOV. Made by
-// gst-launch-1.0, a WMV by ffmpeg; false when the tool failed.
+// Runs a tool that writes a clip; false when it failed or wrote nothing.
 inline bool runClipTool(const QString& program, const QStringList& arguments, const QString& path)
 {
     QProcess tool;
@@ -17,33 +14,33 @@ inline bool runClipTool(const QString& program, const QStringList& arguments, co
            tool.exitCode() == 0 && QFileInfo(path).size() > 0;
 }
 
-// GStreamer's ASF muxer writes a broken index once a sound track is muxed in
-// (every entry points past the data: players find nothing to show); ffmpeg
-// writes the file as Windows Media tools do, index and 3.1 s preroll included.
-inline bool makeWindowsMediaClip(const QString& path, bool withSound)
+// A two-second clip made by ffmpeg with the codecs its arguments name, e.g.
+// "-c:v msmpeg4 -c:a libmp3lame"; silent when no audio codec is named.
+inline bool makeClipWith(const QString& path, const QString& codecs)
 {
-    QStringList arguments{QStringLiteral("-hide_banner"),
-                          QStringLiteral("-loglevel"),
-                          QStringLiteral("error"),
-                          QStringLiteral("-y"),
-                          QStringLiteral("-f"),
-                          QStringLiteral("lavfi"),
-                          QStringLiteral("-i"),
-                          QStringLiteral("smptebars=size=176x144:rate=25:duration=2")};
-    if (withSound)
-        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                  << QStringLiteral("sine=frequency=440:duration=2:sample_rate=44100")
-                  << QStringLiteral("-c:a") << QStringLiteral("wmav2") << QStringLiteral("-ac")
-                  << QStringLiteral("1");
-    arguments << QStringLiteral("-c:v") << QStringLiteral("wmv2") << path;
+    QStringList arguments =
+        QProcess::splitCommand(QStringLiteral("-hide_banner -loglevel error -y -f lavfi -i "
+                                              "smptebars=size=176x144:rate=25:duration=2"));
+    if (codecs.contains(QLatin1String("-c:a")))
+        arguments << QProcess::splitCommand(
+            QStringLiteral("-f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -ac 1"));
+    arguments << QProcess::splitCommand(codecs) << path;
     return runClipTool(QStringLiteral("ffmpeg"), arguments, path);
 }
 
+// A two-second clip with a test picture and a tone, in the container that the
+// file name's extension names, as presentations made on Windows carry them:
+// WMV (ASF), MPEG-1 (.mpg), MPEG-2 (.mpeg), AVI and MOV. Made by
+// gst-launch-1.0, but a WMV by ffmpeg: GStreamer's ASF muxer writes a broken
+// index once a sound track is muxed in (players find nothing to show), while
+// ffmpeg writes the file as Windows Media tools do, index and 3.1 s preroll
+// included. False when the tool failed.
 inline bool makeClip(const QString& path, bool withSound = true)
 {
     const QString kind = QFileInfo(path).suffix().toLower();
     if (kind == QLatin1String("wmv") || kind == QLatin1String("asf"))
-        return makeWindowsMediaClip(path, withSound);
+        return makeClipWith(path, withSound ? QStringLiteral("-c:v wmv2 -c:a wmav2")
+                                            : QStringLiteral("-c:v wmv2"));
     QString video;
     QString audio =
         QStringLiteral("audioconvert ! audioresample ! audio/x-raw,rate=44100,channels=1");
