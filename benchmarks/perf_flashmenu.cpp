@@ -247,6 +247,10 @@ int main(int argc, char* argv[])
     if (const QByteArray folder = qgetenv("PERF_FLASH_START"); !folder.isEmpty())
         return runStartOnce(argc, argv, QString::fromLocal8Bit(folder),
                             qgetenv("PERF_FLASH_T0").toLongLong());
+    // The program under measure is this executable: Ruffle lies beside the
+    // laid-out program, not beside it.
+    if (qEnvironmentVariableIsEmpty("CORVANA_RUFFLE_DIR"))
+        qputenv("CORVANA_RUFFLE_DIR", CORVANA_DIST_DIR "/ruffle");
     const int goToRuns = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
     const int startRuns = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
