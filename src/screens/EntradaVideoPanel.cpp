@@ -1,5 +1,7 @@
 #include "screens/EntradaVideoPanel.h"
 
+#include "movie/VideoFrameImage.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVideoFrame>
@@ -33,7 +35,7 @@ void EntradaVideoPanel::showFrame(const QVideoFrame& frame)
     // picture stays until the screen goes.
     if (!frame.isValid())
         return;
-    m_frame = frame.toImage();
+    m_frame = videoFrameImage(frame);
     update();
 }
 

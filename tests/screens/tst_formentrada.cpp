@@ -311,6 +311,8 @@ void TestFormEntrada::videosOfTheEra_data()
     QTest::newRow("AVI, Cinepak and PCM") << "intro.avi" << true << "-c:v cinepak -c:a pcm_u8";
     QTest::newRow("MOV") << "intro.mov" << true << QString();
     QTest::newRow("MOV, Cinepak") << "intro.mov" << true << "-c:v cinepak -c:a pcm_s16be";
+    QTest::newRow("MOV, Sorenson Video and IMA ADPCM")
+        << "intro.mov" << true << "-c:v svq1 -c:a adpcm_ima_qt";
 }
 
 void TestFormEntrada::videosOfTheEra()

@@ -15,12 +15,15 @@ inline bool runClipTool(const QString& program, const QStringList& arguments, co
 }
 
 // A two-second clip made by ffmpeg with the codecs its arguments name, e.g.
-// "-c:v msmpeg4 -c:a libmp3lame"; silent when no audio codec is named.
-inline bool makeClipWith(const QString& path, const QString& codecs)
+// "-c:v msmpeg4 -c:a libmp3lame"; silent when no audio codec is named. The
+// picture is an ffmpeg source, colour bars unless given.
+inline bool
+makeClipWith(const QString& path, const QString& codecs,
+             const QString& picture = QStringLiteral("smptebars=size=176x144:rate=25:duration=2"))
 {
     QStringList arguments =
-        QProcess::splitCommand(QStringLiteral("-hide_banner -loglevel error -y -f lavfi -i "
-                                              "smptebars=size=176x144:rate=25:duration=2"));
+        QProcess::splitCommand(QStringLiteral("-hide_banner -loglevel error -y -f lavfi"));
+    arguments << QStringLiteral("-i") << picture;
     if (codecs.contains(QLatin1String("-c:a")))
         arguments << QProcess::splitCommand(
             QStringLiteral("-f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -ac 1"));
