@@ -309,6 +309,7 @@ void TestFormEntrada::videosOfTheEra_data()
     QTest::newRow("AVI") << "intro.avi" << true << QString();
     QTest::newRow("AVI, DivX 3 and MP3") << "intro.avi" << true << "-c:v msmpeg4 -c:a libmp3lame";
     QTest::newRow("AVI, Cinepak and PCM") << "intro.avi" << true << "-c:v cinepak -c:a pcm_u8";
+    QTest::newRow("AVI, HuffYUV") << "intro.avi" << true << "-c:v huffyuv -c:a pcm_s16le";
     QTest::newRow("MOV") << "intro.mov" << true << QString();
     QTest::newRow("MOV, Cinepak") << "intro.mov" << true << "-c:v cinepak -c:a pcm_s16be";
     QTest::newRow("MOV, Sorenson Video and IMA ADPCM")
