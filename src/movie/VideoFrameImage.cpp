@@ -8,6 +8,17 @@
 
 namespace {
 
+// Copies rows of a plane, every step-th row of the source, no wider than
+// either row.
+void copyRows(QVideoFrame& target, const QVideoFrame& source, int plane, int rows, int step,
+              int width)
+{
+    const int bytes = std::min({width, target.bytesPerLine(plane), source.bytesPerLine(plane)});
+    for (int row = 0; row < rows; ++row)
+        std::memcpy(target.bits(plane) + row * target.bytesPerLine(plane),
+                    source.bits(plane) + step * row * source.bytesPerLine(plane), bytes);
+}
+
 // The same frame as 4:2:0 planar YUV: the luma as it is, every other row of
 // the chroma planes.
 QVideoFrame asYuv420(const QVideoFrame& frame)
@@ -27,17 +38,9 @@ QVideoFrame asYuv420(const QVideoFrame& frame)
     }
     const int width = frame.width();
     const int height = frame.height();
-    for (int row = 0; row < height; ++row)
-        std::memcpy(target.bits(0) + row * target.bytesPerLine(0),
-                    source.bits(0) + row * source.bytesPerLine(0),
-                    std::min(width, source.bytesPerLine(0)));
-    const int chromaWidth = (width + 1) / 2;
-    for (int plane = 1; plane <= 2; ++plane) {
-        for (int row = 0; row < (height + 1) / 2; ++row)
-            std::memcpy(target.bits(plane) + row * target.bytesPerLine(plane),
-                        source.bits(plane) + 2 * row * source.bytesPerLine(plane),
-                        std::min(chromaWidth, source.bytesPerLine(plane)));
-    }
+    copyRows(target, source, 0, height, 1, width);
+    copyRows(target, source, 1, (height + 1) / 2, 2, (width + 1) / 2);
+    copyRows(target, source, 2, (height + 1) / 2, 2, (width + 1) / 2);
     target.unmap();
     source.unmap();
     return target;
