@@ -31,6 +31,28 @@ makeClipWith(const QString& path, const QString& codecs,
     return runClipTool(QStringLiteral("ffmpeg"), arguments, path);
 }
 
+// A two-second clip made by gst-launch-1.0: colour bars through the video
+// encoder and, with sound, a tone through the audio elements (raw when
+// empty), in the muxer.
+inline bool makeGstClip(const QString& path, const QString& video, bool withSound,
+                        const QString& audio, const QString& mux)
+{
+    const QString sound =
+        !withSound
+            ? QString()
+            : QStringLiteral("audiotestsrc num-buffers=44 samplesperbuffer=2048 ! audioconvert "
+                             "! audioresample ! audio/x-raw,rate=44100,channels=1 %1 "
+                             "! queue ! mux. ")
+                  .arg(audio);
+    const QString pipeline =
+        QStringLiteral("videotestsrc num-buffers=50 pattern=smpte "
+                       "! video/x-raw,width=176,height=144,framerate=25/1 ! videoconvert "
+                       "! %1 ! queue ! mux. %2%3 name=mux ! filesink location=%4")
+            .arg(video, sound, mux, path);
+    return runClipTool(QStringLiteral("gst-launch-1.0"),
+                       QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline), path);
+}
+
 // A two-second clip with a test picture and a tone, in the container that the
 // file name's extension names, as presentations made on Windows carry them:
 // WMV (ASF), MPEG-1 (.mpg), MPEG-2 (.mpeg), AVI and MOV. Made by
@@ -44,50 +66,25 @@ inline bool makeClip(const QString& path, bool withSound = true)
     if (kind == QLatin1String("wmv") || kind == QLatin1String("asf"))
         return makeClipWith(path, withSound ? QStringLiteral("-c:v wmv2 -c:a wmav2")
                                             : QStringLiteral("-c:v wmv2"));
-    QString video;
-    QString audio =
-        QStringLiteral("audioconvert ! audioresample ! audio/x-raw,rate=44100,channels=1");
-    QString mux;
     if (kind == QLatin1String("mpg") || kind == QLatin1String("mpeg")) {
         // MPEG-1 for .mpg, MPEG-2 for .mpeg, in a program stream.
-        video = QStringLiteral("mpeg2enc format=%1").arg(kind == QLatin1String("mpg") ? 0 : 3);
-        audio += QStringLiteral(" ! avenc_mp2 ! mpegaudioparse");
-        mux = QStringLiteral("mpegpsmux");
-    } else if (kind == QLatin1String("avi")) {
-        video = QStringLiteral("avenc_mpeg4");
-        mux = QStringLiteral("avimux");
-    } else if (kind == QLatin1String("mov")) {
-        video = QStringLiteral("jpegenc quality=40");
-        mux = QStringLiteral("qtmux");
-    } else {
-        return false;
+        return makeGstClip(
+            path, QStringLiteral("mpeg2enc format=%1").arg(kind == QLatin1String("mpg") ? 0 : 3),
+            withSound, QStringLiteral("! avenc_mp2 ! mpegaudioparse"), QStringLiteral("mpegpsmux"));
     }
-    const QString pipeline =
-        QStringLiteral("videotestsrc num-buffers=50 pattern=smpte "
-                       "! video/x-raw,width=176,height=144,framerate=25/1 ! videoconvert "
-                       "! %1 ! queue ! mux. %2"
-                       "%3 name=mux ! filesink location=%4")
-            .arg(video,
-                 withSound ? QStringLiteral("audiotestsrc num-buffers=44 samplesperbuffer=2048 "
-                                            "! %1 ! queue ! mux. ")
-                                 .arg(audio)
-                           : QString(),
-                 mux, path);
-    return runClipTool(QStringLiteral("gst-launch-1.0"),
-                       QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline), path);
+    if (kind == QLatin1String("avi"))
+        return makeGstClip(path, QStringLiteral("avenc_mpeg4"), withSound, QString(),
+                           QStringLiteral("avimux"));
+    if (kind == QLatin1String("mov"))
+        return makeGstClip(path, QStringLiteral("jpegenc quality=40"), withSound, QString(),
+                           QStringLiteral("qtmux"));
+    return false;
 }
 
 // A WMV with sound from GStreamer's ASF muxer: it opens, but its index sends
 // the player past every frame.
 inline bool makeAsfWithBrokenIndex(const QString& path)
 {
-    const QString pipeline =
-        QStringLiteral("videotestsrc num-buffers=50 ! video/x-raw,width=176,height=144,"
-                       "framerate=25/1 ! videoconvert ! avenc_wmv2 ! queue ! mux. "
-                       "audiotestsrc num-buffers=44 samplesperbuffer=2048 ! audioconvert "
-                       "! audioresample ! audio/x-raw,rate=44100,channels=1 ! avenc_wmav2 "
-                       "! queue ! mux. asfmux name=mux ! filesink location=%1")
-            .arg(path);
-    return runClipTool(QStringLiteral("gst-launch-1.0"),
-                       QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline), path);
+    return makeGstClip(path, QStringLiteral("avenc_wmv2"), true, QStringLiteral("! avenc_wmav2"),
+                       QStringLiteral("asfmux"));
 }
