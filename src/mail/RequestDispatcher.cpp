@@ -133,7 +133,7 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
             }
             QMetaObject::invokeMethod(
                 this,
-                [this, sent, error, outcome, name = request.fullName()] {
+                [this, sent, error, outcome, request] {
                     // The marks are kept (committed) whatever happened.
                     const QString releaseError = release();
                     if (m_markError.isEmpty())
@@ -143,7 +143,7 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
                         stop(m_markError.isEmpty() ? error : m_markError, true);
                         return;
                     }
-                    this->sent(name, outcome);
+                    this->sent(request, outcome);
                     ++m_index;
                     next();
                 },
@@ -152,7 +152,7 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
         Qt::QueuedConnection);
 }
 
-void TRequestDispatcher::sent(const QString& name, const TUserSendOutcome& outcome)
+void TRequestDispatcher::sent(const TPhysicianRequest& request, const TUserSendOutcome& outcome)
 {
     for (const QString& file : outcome.missingDocuments) {
         if (!m_missing.contains(file))
@@ -162,7 +162,8 @@ void TRequestDispatcher::sent(const QString& name, const TUserSendOutcome& outco
         return;
     qCWarning(lcMail).noquote() << "Physician" << m_index + 1
                                 << "skipped:" << PersonalData::forLog(outcome.refusal, lcMail());
-    m_skipped.append(name + QStringLiteral(": ") + outcome.refusal);
+    m_skipped.append(request.fullName() + QStringLiteral(": ") + outcome.refusal);
+    m_skippedAddresses.append(request.email);
 }
 
 QString TRequestDispatcher::summary() const

@@ -35,6 +35,8 @@ public:
     bool isRunning() const { return m_running; }
     // After the walk: each physician skipped, "name: the server's refusal".
     const QStringList& skippedPhysicians() const { return m_skipped; }
+    // After the walk: the address of each physician skipped, in that order.
+    const QStringList& skippedAddresses() const { return m_skippedAddresses; }
     // After the walk: the document files that were not found.
     const QStringList& missingDocuments() const { return m_missing; }
     // After the walk: "Envíos pendientes enviados", with what stays pending
@@ -56,7 +58,7 @@ signals:
 private:
     void next();
     void sendInWorker(const TPhysicianRequest& request, const TMailConfig& config);
-    void sent(const QString& name, const TUserSendOutcome& outcome);
+    void sent(const TPhysicianRequest& request, const TUserSendOutcome& outcome);
     // Ends the current physician's claim; the failure's text, or empty.
     QString release();
     void markSent(const QList<qint64>& orderIds);
@@ -72,6 +74,7 @@ private:
     bool m_running = false;
     QString m_markError; // the first failure to mark orders sent
     QStringList m_skipped;
+    QStringList m_skippedAddresses;
     QStringList m_missing;
     int m_index = 0;
     int m_total = 0;

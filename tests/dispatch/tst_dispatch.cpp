@@ -198,26 +198,34 @@ void TestDispatch::exitCodes_data()
     QTest::addColumn<QJsonObject>("control");
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<bool>("withConf");
+    QTest::addColumn<QString>("loggingRules");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("sent");
     QTest::addColumn<QString>("said");
-    QTest::newRow("everything sent")
-        << QJsonObject{} << QByteArray("s3creto") << true << 0 << 6 << "Envíos pendientes enviados";
-    QTest::newRow("a refused address is skipped")
-        << QJsonObject{{QStringLiteral("reject_rcpt"), QJsonArray{address(1)}}}
-        << QByteArray("s3creto") << true << 2 << 5
+    const QJsonObject refuseSecond{{QStringLiteral("reject_rcpt"), QJsonArray{address(1)}}};
+    QTest::newRow("everything sent") << QJsonObject{} << QByteArray("s3creto") << true << QString()
+                                     << 0 << 6 << "Envíos pendientes enviados";
+    QTest::newRow("a refused address is skipped, named by its mask")
+        << refuseSecond << QByteArray("s3creto") << true << QString() << 2 << 5
+        << "- 1 médico cuya dirección rechazó el servidor de correo: m***@h***.example";
+    QTest::newRow("debug logging names the physician")
+        << refuseSecond << QByteArray("s3creto") << true
+        << QStringLiteral("corvana.mail.debug=true") << 2 << 5
         << "- Médico Apellido0001 Gil: El servidor de correo 127.0.0.1 rechazó la dirección";
-    QTest::newRow("login refused stops the run")
-        << QJsonObject{} << QByteArray("mala") << true << 1 << 0 << "no aceptó el usuario";
-    QTest::newRow("no CONF.INI") << QJsonObject{} << QByteArray("s3creto") << false << 1 << 0
-                                 << "No se encuentra el archivo de configuración";
+    QTest::newRow("login refused stops the run") << QJsonObject{} << QByteArray("mala") << true
+                                                 << QString() << 1 << 0 << "no aceptó el usuario";
+    QTest::newRow("no CONF.INI") << QJsonObject{} << QByteArray("s3creto") << false << QString()
+                                 << 1 << 0 << "No se encuentra el archivo de configuración";
 }
 
+// What a run prints goes to a server's journal: no physician's name nor
+// address unless debug logging is on.
 void TestDispatch::exitCodes()
 {
     QFETCH(QJsonObject, control);
     QFETCH(QByteArray, password);
     QFETCH(bool, withConf);
+    QFETCH(QString, loggingRules);
     QFETCH(int, exitCode);
     QFETCH(int, sent);
     QFETCH(QString, said);
@@ -226,11 +234,17 @@ void TestDispatch::exitCodes()
     if (!withConf)
         QVERIFY(QFile::remove(m_program->filePath(QStringLiteral("DAT/CONF.INI"))));
     m_server.setControl(control);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
 
-    const Run run = finish(start());
+    const Run run = finish(start(env));
     QVERIFY2(run.out.contains(said), qPrintable(run.out));
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(sentOrders(), sent);
+    if (loggingRules.isEmpty()) {
+        QVERIFY2(!run.out.contains(QLatin1String("Apellido")), qPrintable(run.out));
+        QVERIFY2(!run.out.contains(QLatin1String("@hospital.example")), qPrintable(run.out));
+    }
 }
 
 void TestDispatch::twoDispatchersAtOnce()
