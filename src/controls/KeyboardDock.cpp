@@ -177,6 +177,8 @@ void KeyboardDock::showKeyboard()
     m_keyboard->setGeometry(Place(area, QSize(width, m_keyboard->heightForKeys()), field));
     m_keyboard->show();
     m_keyboard->raise();
+    qCDebug(lcControls) << "keyboard shown at" << m_keyboard->geometry() << "keys" << keyHeight
+                        << "high";
 }
 
 void KeyboardDock::hideKeyboard()

@@ -115,7 +115,8 @@ QString nameOf(KeyKind kind, const QString& caption)
     return caption;
 }
 
-// No hover look: a finger gives none. A press shows at once.
+// No hover look: a finger gives none. A press shows at once. %1 is the
+// letters' size in pixels.
 const QString kStyle = QStringLiteral(R"(
 OnScreenKeyboard { background: #1F2833; border-top: 2px solid #4064A2; }
 QPushButton {
@@ -124,6 +125,9 @@ QPushButton {
     border: 1px solid #8A96A8;
     border-radius: 8px;
     padding: 0;
+    font-family: "Liberation Sans", "DejaVu Sans";
+    font-size: %1px;
+    font-weight: bold;
 }
 QPushButton[corvanaSpecial="true"] { background: #D5DCE6; }
 QPushButton:pressed, QPushButton[corvanaOn="true"] { background: #4064A2; color: #FFFFFF; }
@@ -139,7 +143,6 @@ OnScreenKeyboard::OnScreenKeyboard(QWidget* parent)
     setAccessibleName(QStringLiteral("Teclado en pantalla"));
     setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::NoFocus);
-    setStyleSheet(kStyle);
     m_grid->setSpacing(Gap);
     m_grid->setContentsMargins(Gap, Gap, Gap, Gap);
     setKeyHeight(m_keyHeight);
@@ -164,10 +167,11 @@ void OnScreenKeyboard::setShifted(bool shifted)
 
 void OnScreenKeyboard::setKeyHeight(int pixels)
 {
-    m_keyHeight = std::max(pixels, 1);
-    QFont keys = font();
-    keys.setPixelSize(std::max(m_keyHeight * 2 / 5, 12));
-    setFont(keys);
+    pixels = std::max(pixels, 1);
+    if (pixels == m_keyHeight && !styleSheet().isEmpty())
+        return;
+    m_keyHeight = pixels;
+    setStyleSheet(kStyle.arg(std::max(m_keyHeight * 9 / 20, 14)));
     for (int row = 0; row < Rows; ++row)
         m_grid->setRowMinimumHeight(row, m_keyHeight);
     for (QPushButton* button : std::as_const(m_keys))
