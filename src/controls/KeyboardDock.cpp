@@ -26,6 +26,7 @@ KeyboardDock::KeyboardDock(QObject* parent)
     : QObject(parent)
 {
     connect(qApp, &QApplication::focusChanged, this, &KeyboardDock::focusChanged);
+    qApp->installEventFilter(this);
 }
 
 KeyboardDock::~KeyboardDock()
@@ -101,10 +102,23 @@ QRect KeyboardDock::Place(const QRect& area, const QSize& keyboard, const QRect&
 
 bool KeyboardDock::eventFilter(QObject* watched, QEvent* event)
 {
-    // A tap on the field brings back a keyboard hidden by its key.
-    if (watched == m_field && m_enabled && event->type() == QEvent::MouseButtonRelease &&
-        !keyboard())
-        showKeyboard();
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::TouchBegin &&
+        type != QEvent::TabletPress && type != QEvent::MouseButtonRelease)
+        return QObject::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !m_field)
+        return QObject::eventFilter(watched, event);
+    const bool onField = widget == m_field || m_field->isAncestorOf(widget);
+    if (type == QEvent::MouseButtonRelease) {
+        // A tap on the field brings back a keyboard hidden by its key.
+        if (onField && m_enabled && !keyboard())
+            showKeyboard();
+    } else if (!onField && keyboard() && widget != m_keyboard &&
+               !m_keyboard->isAncestorOf(widget)) {
+        // A tap anywhere else puts it away; the field keeps the focus.
+        hideKeyboard();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -123,13 +137,7 @@ void KeyboardDock::follow(QWidget* field)
 {
     if (!IsTextField(field))
         field = nullptr;
-    if (m_field != field) {
-        if (m_field)
-            m_field->removeEventFilter(this);
-        m_field = field;
-        if (m_field)
-            m_field->installEventFilter(this);
-    }
+    m_field = field;
     if (m_enabled && m_field)
         showKeyboard();
     else

@@ -10,8 +10,9 @@ class QWidget;
 // Shows the on-screen keyboard while a text field has the focus and hides it
 // when none has: docked at the bottom of the screen, or at the top when the
 // bottom would cover the field. The keyboard is a window of its own that
-// never takes the focus, over the field's window (a dialog included). A tap
-// on the focused field brings it back after its hide key.
+// never takes the focus, over the field's window (a dialog included). Its
+// hide key or a tap outside the field puts it away, a tap on the field
+// brings it back.
 class KeyboardDock final : public QObject
 {
     Q_OBJECT
@@ -61,5 +62,4 @@ private:
     QPointer<QWidget> m_field;
     QRect m_area;
     bool m_enabled = false;
-    bool m_pending = false;
 };

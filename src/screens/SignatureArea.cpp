@@ -129,6 +129,8 @@ void SignatureArea::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool SignatureArea::strokeBegins(QPointF at, quint64 time)
 {
+    // A finger or a pen takes the focus as a click does.
+    setFocus(Qt::MouseFocusReason);
     const bool cleared = secondTap(at, time);
     if (!cleared)
         putPenDown(at);

@@ -229,6 +229,16 @@ void TestOnScreenKeyboard::hideKeyAndTapBack()
     QVERIFY(m_name->hasFocus());
     QTest::mouseClick(m_name, Qt::LeftButton);
     QTRY_VERIFY(m_dock->keyboard());
+    // A tap beside the fields puts it away too; the field keeps the focus.
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(500, 300));
+    QVERIFY(!m_dock->keyboard());
+    QVERIFY(m_name->hasFocus());
+    // Its own keys never do.
+    QTest::mouseClick(m_name, Qt::LeftButton);
+    QTRY_VERIFY(m_dock->keyboard());
+    pressKey(*m_dock->keyboard(), QStringLiteral("a"), Press::Mouse);
+    QVERIFY(m_dock->keyboard());
+    QCOMPARE(m_name->text(), QStringLiteral("a"));
 }
 
 void TestOnScreenKeyboard::typesIntoAModalDialog()

@@ -705,16 +705,27 @@ void TestFormRegistro::touchSignatureIsStored()
 {
     QPointingDevice* finger = QTest::createTouchDevice();
     SignatureArea* area = m_form->imgFirma();
-    // Within this test's smaller screen area, where a finger can reach it.
-    area->move(10, 250);
+    // Within this test's smaller screen area, above the keyboard, where a
+    // finger can reach it.
+    area->move(10, 20);
     auto stroke = [&](QList<QPoint> points) {
         QTest::touchEvent(area, finger).press(0, points.takeFirst());
         for (const QPoint& at : points)
             QTest::touchEvent(area, finger).move(0, at);
         QTest::touchEvent(area, finger).release(0, points.last());
     };
+    // Typing with the on-screen keyboard first: a finger on the signature
+    // leaves the fields, and the keyboard goes.
+    KeyboardDock* dock = m_window->keyboardDock();
+    dock->setEnabled(true);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_form->edtNombre()->setFocus();
+    QTRY_VERIFY(dock->keyboard());
+
     // One finger draws; a second one at the same time draws nothing.
     QTest::touchEvent(area, finger).press(0, {20, 150});
+    QTRY_VERIFY(!dock->keyboard());
     QTest::touchEvent(area, finger).move(0, {120, 40}).press(1, {400, 20});
     QTest::touchEvent(area, finger).move(0, {220, 160}).move(1, {500, 180});
     QTest::touchEvent(area, finger).release(0, {220, 160}).release(1, {500, 180});
