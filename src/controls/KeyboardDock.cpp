@@ -183,8 +183,11 @@ void KeyboardDock::showKeyboard()
                                    (OnScreenKeyboard::Columns + 1) * OnScreenKeyboard::Gap);
     const QRect field(m_field->mapToGlobal(QPoint(0, 0)), m_field->size());
     m_keyboard->setGeometry(Place(area, QSize(width, m_keyboard->heightForKeys()), field));
-    m_keyboard->show();
-    m_keyboard->raise();
+    // Shown, a window comes on top; one shown before may have been covered.
+    if (m_keyboard->isVisible())
+        m_keyboard->raise();
+    else
+        m_keyboard->show();
     qCDebug(lcControls) << "keyboard shown at" << m_keyboard->geometry() << "keys" << keyHeight
                         << "high";
 }
