@@ -11,3 +11,11 @@ QString PersonalData::forLog(const QString& text, const QLoggingCategory& catego
     hidden.replace(address, QStringLiteral("(address)"));
     return hidden;
 }
+
+QString PersonalData::maskedAddress(const QString& address)
+{
+    const QString trimmed = address.trimmed();
+    const qsizetype at = trimmed.lastIndexOf(QLatin1Char('@'));
+    const QString first = trimmed.left(1);
+    return first + QStringLiteral("…") + (at > 0 ? trimmed.mid(at) : QString());
+}

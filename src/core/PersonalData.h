@@ -9,4 +9,7 @@ class PersonalData final
 {
 public:
     static QString forLog(const QString& text, const QLoggingCategory& category);
+    // An address shown without naming its owner: its first letter, then
+    // "…@" and the domain ("m…@hospital.example").
+    static QString maskedAddress(const QString& address);
 };

@@ -19,7 +19,8 @@
 namespace {
 
 // Exit codes: everything sent; a failure stopped the run; the run ended but
-// some requests stay pending (a refused address, a missing document).
+// some requests stay pending (a refused address, a missing document, a
+// physician another dispatcher was sending).
 constexpr int kSent = 0;
 constexpr int kFailed = 1;
 constexpr int kPending = 2;
