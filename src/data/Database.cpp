@@ -43,8 +43,8 @@ PGconn* pgConnection(const QSqlDatabase& db)
         return nullptr;
     const QVariant handle = db.driver()->handle();
     // Named after the typedef or after the struct behind it.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
-                              qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.data());
 }
@@ -94,9 +94,10 @@ QSqlDatabase Database::handle() const
 
 bool Database::isOpen() const
 {
-    // A connection the server dropped counts as open: the next operation
-    // makes it anew.
-    return QSqlDatabase::contains(m_connectionName) && (m_lost || handle().isOpen());
+    // A server connection that was dropped, or that the driver gave up,
+    // counts as open: the next operation makes it anew.
+    return QSqlDatabase::contains(m_connectionName) &&
+           (m_engine == DatabaseEngine::PostgreSQL || handle().isOpen());
 }
 
 void Database::close()
@@ -374,8 +375,15 @@ void Database::fail(const QSqlError& error) const
 
 void Database::reconnectIfLost() const
 {
-    if (!m_lost || !QSqlDatabase::contains(m_connectionName))
+    if (m_engine != DatabaseEngine::PostgreSQL || !QSqlDatabase::contains(m_connectionName) ||
+        (!m_lost && handle().isOpen()))
         return;
+    // Never half a transaction on one session and the rest on the next.
+    if (m_writeDepth > 0) {
+        m_lost = true;
+        m_sessionLost = true;
+        throw CorvanaError(DatabaseError::connectionLostText(m_location));
+    }
     QSqlDatabase db = handle();
     db.close();
     if (!db.open()) {

@@ -20,8 +20,7 @@ int sqliteCode(const QSqlError& error)
 
 QString firstLine(const QString& text)
 {
-    static const QRegularExpression severity(
-        QStringLiteral("^(ERROR|FATAL|PANIC|WARNING):\\s*"));
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC|WARNING):\\s*"));
     static const QRegularExpression sqlState(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
     QString line = text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
     line.remove(severity);

@@ -6,11 +6,11 @@ namespace {
 
 const QStringList& yesTexts()
 {
-    static const QStringList texts{
-        QStringLiteral("1"),   QStringLiteral("-1"), QStringLiteral("true"),
-        QStringLiteral("t"),   QStringLiteral("yes"), QStringLiteral("y"),
-        QStringLiteral("sí"),  QStringLiteral("si"), QStringLiteral("s"),
-        QStringLiteral("verdadero")};
+    static const QStringList texts{QStringLiteral("1"),    QStringLiteral("-1"),
+                                   QStringLiteral("true"), QStringLiteral("t"),
+                                   QStringLiteral("yes"),  QStringLiteral("y"),
+                                   QStringLiteral("sí"),   QStringLiteral("si"),
+                                   QStringLiteral("s"),    QStringLiteral("verdadero")};
     return texts;
 }
 

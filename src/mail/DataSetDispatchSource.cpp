@@ -12,8 +12,9 @@
 namespace {
 
 const QString kIdUsuario = QStringLiteral("IdUsuario");
-// A session ended by the server is made anew this many times per operation.
-constexpr int kAttempts = 3;
+// A session ended by the server is made anew this many times per operation:
+// a mark that fails leaves an accepted mail to be sent again later.
+constexpr int kAttempts = 10;
 
 } // namespace
 
@@ -182,11 +183,12 @@ void TDataSetDispatchSource::ReleasePhysician()
     const QVariant claimed = m_claimedId;
     m_claimedId = QVariant();
     if (m_keepClaim) {
+        // The database failed him already: no more waiting on it.
         qCWarning(lcMail) << "A physician's claim is kept until it runs out: a mail of his was "
                              "accepted but not marked sent";
-    } else {
-        retrying([&] { m_claims.release(claimed.toLongLong()); });
+        return;
     }
+    retrying([&] { m_claims.release(claimed.toLongLong()); });
     // The grid of orders shows his marks, read once when his mails are done.
     if (m_usuarios.value(kIdUsuario) == claimed)
         retrying([&] { m_pedidos.open(); });

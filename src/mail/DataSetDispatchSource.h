@@ -39,7 +39,7 @@ public:
 
 private:
     // Runs work again on a new session when the server ended the one it ran
-    // on; every operation of the source may run twice.
+    // on; every operation of the source may run more than once.
     void retrying(const std::function<void()>& work);
     qint64 pendingOrders(const QVariant& physician);
 

@@ -35,7 +35,6 @@ public:
     // been reported already.
     static TUserSendOutcome SendUserRequests(const TPhysicianRequest& request,
                                              const TMailConfig& config,
-                                             const QString& programFolder,
-                                             const Accepted& accepted,
+                                             const QString& programFolder, const Accepted& accepted,
                                              const MayMail& mayMail = {});
 };

@@ -341,8 +341,8 @@ void TestDatabaseLayer::errorsToldApart_data()
     // The second physician's address differs from the first in its letters'
     // case only: the unique index refuses it, and the server's DETAIL names it.
     QTest::newRow("duplicate e-mail")
-        << "INSERT INTO Usuarios (Nombre, Email) VALUES ('B', 'Ana.Gil@hospital.example')"
-        << false << "^Ya hay otro médico registrado con esa dirección de correo electrónico\\.$";
+        << "INSERT INTO Usuarios (Nombre, Email) VALUES ('B', 'Ana.Gil@hospital.example')" << false
+        << "^Ya hay otro médico registrado con esa dirección de correo electrónico\\.$";
     QTest::newRow("syntax error") << "INSERT INTO Usuarios Nombre VALUES ('B')" << false
                                   << "^Error en la base de datos «[^»]+»: .*syntax error";
     QTest::newRow("no such column")
@@ -383,8 +383,9 @@ void TestDatabaseLayer::errorsToldApart()
         try {
             // Inside a transaction, after a statement that went through.
             db.write([&] {
-                QSqlQuery first = db.prepare(QStringLiteral(
-                    "INSERT INTO Usuarios (Nombre, Email) VALUES ('A', 'ana.gil@hospital.example')"));
+                QSqlQuery first =
+                    db.prepare(QStringLiteral("INSERT INTO Usuarios (Nombre, Email) VALUES ('A', "
+                                              "'ana.gil@hospital.example')"));
                 db.exec(first);
                 QSqlQuery failing = db.prepare(sql);
                 db.exec(failing);

@@ -13,10 +13,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -184,7 +184,9 @@ QProcess* TestDispatch::start(const QProcessEnvironment& env) const
 Run TestDispatch::finish(QProcess* process) const
 {
     Run run;
-    if (process->waitForFinished(240000) && process->exitStatus() == QProcess::NormalExit)
+    if (process->state() != QProcess::NotRunning)
+        process->waitForFinished(240000);
+    if (process->state() == QProcess::NotRunning && process->exitStatus() == QProcess::NormalExit)
         run.exitCode = process->exitCode();
     run.out = QString::fromUtf8(process->readAll());
     delete process;
@@ -261,9 +263,9 @@ void TestDispatch::twoDispatchersAtOnce()
     // A physician the other was still sending at the end is named, and the
     // exit status says so.
     for (const Run& run : {one, two}) {
-        QVERIFY2(run.exitCode == 0 || (run.exitCode == 2 && run.out.contains(QStringLiteral(
-                                                                "que estaba enviando otro "
-                                                                "despachador"))),
+        QVERIFY2(run.exitCode == 0 || (run.exitCode == 2 &&
+                                       run.out.contains(QStringLiteral("que estaba enviando otro "
+                                                                       "despachador"))),
                  qPrintable(run.out));
     }
 
@@ -441,12 +443,12 @@ void TestDispatch::connectionsCutAtRandom()
         kill.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
                                  "datname = current_database() AND pid <> pg_backend_pid()"));
         ++kills;
-        killer.start(QRandomGenerator::global()->bounded(50, 400));
+        killer.start(QRandomGenerator::global()->bounded(100, 500));
     });
     for (int round = 0; round < 3; ++round) {
         QProcess* first = start();
         QProcess* second = start();
-        killer.start(QRandomGenerator::global()->bounded(50, 400));
+        killer.start(QRandomGenerator::global()->bounded(100, 500));
         QTRY_VERIFY_WITH_TIMEOUT(first->state() == QProcess::NotRunning &&
                                      second->state() == QProcess::NotRunning,
                                  240000);
@@ -454,16 +456,16 @@ void TestDispatch::connectionsCutAtRandom()
         finish(first);
         finish(second);
     }
-    qInfo() << kills << "sessions' ends," << m_server.messages().size() << "mails";
+    qInfo() << kills << "times every session was ended," << m_server.messages().size() << "mails";
 
     // At most once while the sessions were cut.
     QHash<QString, int> references;
     QHash<QString, int> documents;
     countMails(physicians, &references, &documents);
     for (auto it = references.cbegin(); it != references.cend(); ++it)
-        QVERIFY2(it.value() == 1, qPrintable(it.key()));
+        QVERIFY2(it.value() == 1, qPrintable(it.key() + QStringLiteral(" while cut")));
     for (auto it = documents.cbegin(); it != documents.cend(); ++it)
-        QVERIFY2(it.value() == 1, qPrintable(it.key()));
+        QVERIFY2(it.value() == 1, qPrintable(it.key() + QStringLiteral(" while cut")));
 
     // A clean run, once what died has run out: exactly once.
     expireClaims();

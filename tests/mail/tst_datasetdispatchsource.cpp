@@ -105,7 +105,8 @@ qint64 TestDataSetDispatchSource::addOrder(qint64 physician, const QString& envi
 
 QVariant TestDataSetDispatchSource::enviado(qint64 order)
 {
-    QSqlQuery query = m_database->prepare(QStringLiteral("SELECT Enviado FROM Orders WHERE IdOrder = ?"));
+    QSqlQuery query =
+        m_database->prepare(QStringLiteral("SELECT Enviado FROM Orders WHERE IdOrder = ?"));
     query.addBindValue(order);
     m_database->exec(query);
     return query.next() ? query.value(0) : QVariant();
@@ -113,7 +114,8 @@ QVariant TestDataSetDispatchSource::enviado(qint64 order)
 
 QDateTime TestDataSetDispatchSource::fecha(qint64 order)
 {
-    QSqlQuery query = m_database->prepare(QStringLiteral("SELECT Fecha FROM Orders WHERE IdOrder = ?"));
+    QSqlQuery query =
+        m_database->prepare(QStringLiteral("SELECT Fecha FROM Orders WHERE IdOrder = ?"));
     query.addBindValue(order);
     m_database->exec(query);
     return query.next() ? query.value(0).toDateTime() : QDateTime();
@@ -123,8 +125,8 @@ void TestDataSetDispatchSource::markSentMatchesEveryStoredForm_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("sent");
-    for (const char* pending : {"NULL", "0", "0.0", "'false'", "'FALSE'", "'no'", "'No'", "''",
-                                "'f'", "'n'", "'falso'"})
+    for (const char* pending :
+         {"NULL", "0", "0.0", "'false'", "'FALSE'", "'no'", "'No'", "''", "'f'", "'n'", "'falso'"})
         QTest::newRow(pending) << QString::fromLatin1(pending) << false;
     for (const char* sent : {"1", "-1", "'true'", "'True'", "'yes'", "'sí'", "'SÍ'"})
         QTest::newRow(sent) << QString::fromUtf8(sent) << true;

@@ -599,9 +599,10 @@ void TestRequestDispatcher::heldPhysicianTriedAgainAtTheEnd()
     if (heldVisits == 1)
         return;
     // Named by count and masked address only.
-    QCOMPARE(dispatcher.summary(),
-             QStringLiteral("Envíos pendientes enviados, salvo lo siguiente, que queda pendiente:"
-                            "\n- 1 médico que estaba enviando otro despachador: a…@medicos.example"));
+    QCOMPARE(
+        dispatcher.summary(),
+        QStringLiteral("Envíos pendientes enviados, salvo lo siguiente, que queda pendiente:"
+                       "\n- 1 médico que estaba enviando otro despachador: a…@medicos.example"));
 }
 
 void TestRequestDispatcher::lostClaimStopsHisMails()
