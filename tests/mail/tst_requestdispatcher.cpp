@@ -160,7 +160,7 @@ private:
     // Runs the dispatcher to its end; the failure's text, or empty.
     // The walk's error, and what it skipped and found missing.
     QString dispatch(MemorySource& source, QStringList* skipped = nullptr,
-                     QStringList* missing = nullptr);
+                     QStringList* missing = nullptr, QStringList* held = nullptr);
 
     SmtpTestServer m_server;
     QTemporaryDir m_program;
@@ -207,7 +207,7 @@ void TestRequestDispatcher::writeIni(const QByteArray& host, const QByteArray& p
 }
 
 QString TestRequestDispatcher::dispatch(MemorySource& source, QStringList* skipped,
-                                        QStringList* missing)
+                                        QStringList* missing, QStringList* held)
 {
     TRequestDispatcher dispatcher(source, iniPath(), programFolder());
     dispatcher.setResponseTimeout(1000);
@@ -222,6 +222,8 @@ QString TestRequestDispatcher::dispatch(MemorySource& source, QStringList* skipp
         *skipped = dispatcher.skippedPhysicians();
     if (missing)
         *missing = dispatcher.missingDocuments();
+    if (held)
+        *held = dispatcher.heldPhysicians();
     // Progress counts physician k of n up to where the walk ended.
     for (int i = 0; i < progress.size(); ++i) {
         if (progress.at(i).at(0).toInt() != i + 1 ||
@@ -618,14 +620,13 @@ void TestRequestDispatcher::lostClaimStopsHisMails()
     // Ana's claim runs out after her references mail: her documents are
     // left to whoever holds her now; the walk goes on with Berta.
     source.loseClaimOn = 1;
-    TRequestDispatcher dispatcher(source, iniPath(), programFolder());
-    dispatcher.setResponseTimeout(1000);
-    dispatcher.run();
+    QStringList held;
+    QCOMPARE(dispatch(source, nullptr, nullptr, &held), QString());
     QVERIFY(source.order(anaRef).enviado);
     QVERIFY(!source.order(anaDoc).enviado);
     QVERIFY(source.order(bertaRef).enviado);
     QCOMPARE(m_server.messages().size(), 2);
-    QCOMPARE(dispatcher.heldPhysicians(), QStringList{QStringLiteral("ana@medicos.example")});
+    QCOMPARE(held, QStringList{QStringLiteral("ana@medicos.example")});
 }
 
 QTEST_GUILESS_MAIN(TestRequestDispatcher)
