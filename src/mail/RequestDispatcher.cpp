@@ -188,8 +188,8 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
             }
             QMetaObject::invokeMethod(
                 this,
-                [this, sent, error, outcome, name = request.fullName()] {
-                    sessionEnded(sent, error, name, outcome);
+                [this, sent, error, outcome, name = request.fullName(), email = request.email] {
+                    sessionEnded(sent, error, name, email, outcome);
                 },
                 Qt::QueuedConnection);
         },
@@ -197,13 +197,12 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
 }
 
 void TRequestDispatcher::sessionEnded(bool sent, const QString& error, const QString& name,
-                                      const TUserSendOutcome& outcome)
+                                      const QString& email, const TUserSendOutcome& outcome)
 {
     // Every mail accepted was marked before the next went (or its failure
     // stopped his mails).
-    const int index = m_queue[m_position];
     if (m_claimLost)
-        m_held.append(m_source.PhysicianEmail(index));
+        m_held.append(email);
     release();
     // A mail sent but not marked stops the walk too.
     if (!m_markError.isEmpty() || !sent) {

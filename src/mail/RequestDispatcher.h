@@ -67,7 +67,7 @@ signals:
 private:
     void next();
     void sendInWorker(const TPhysicianRequest& request, const TMailConfig& config);
-    void sessionEnded(bool sent, const QString& error, const QString& name,
+    void sessionEnded(bool sent, const QString& error, const QString& name, const QString& email,
                       const TUserSendOutcome& outcome);
     void sent(const QString& name, const TUserSendOutcome& outcome);
     // Ends the current physician's claim; a failure is only logged, as the
