@@ -21,7 +21,8 @@
 namespace {
 
 // Exit codes: everything sent; a failure stopped the run; the run ended but
-// some requests stay pending (a refused address, a missing document).
+// some requests stay pending (a refused address, a missing document, a
+// physician another dispatcher was sending).
 constexpr int kSent = 0;
 constexpr int kFailed = 1;
 constexpr int kPending = 2;
@@ -52,6 +53,9 @@ QString summaryForOutput(const TRequestDispatcher& dispatcher)
                                QStringLiteral("cuya dirección rechazó el servidor de correo"));
     for (const QString& file : dispatcher.missingDocuments())
         text += QStringLiteral("\n- Falta el archivo %1").arg(file);
+    if (!dispatcher.heldPhysicians().isEmpty())
+        text += physiciansLine(dispatcher.heldPhysicians(),
+                               QStringLiteral("que estaba enviando otro despachador"));
     return text;
 }
 
