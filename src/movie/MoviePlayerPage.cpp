@@ -8,6 +8,7 @@
 
 #include <QWebChannel>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -34,15 +35,10 @@ MoviePlayerPage::MoviePlayerPage(const WebEngineSandbox& sandbox, QObject* paren
     script.setRunsOnSubFrames(false);
     scripts().insert(script);
 
-    connect(m_bridge, &MoviePlayerBridge::pageRefused, this, [this](const QString& address) {
-        const QUrl url(address);
-        qCWarning(lcMovie) << "Blocked a movie's request for" << url.toDisplayString();
-        emit blocked(url);
-    });
-
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { m_loaded = ok; });
 
+    connect(this, &QWebEnginePage::newWindowRequested, this, &MoviePlayerPage::refuseWindow);
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             &MoviePlayerPage::denyPermission);
     connect(this, &QWebEnginePage::fullScreenRequested, this,
@@ -59,18 +55,25 @@ bool MoviePlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType ty
 {
     if (m_sandbox.allowsNavigation(url))
         return true;
-    qCWarning(lcMovie) << "Blocked a movie's navigation to" << url.toDisplayString() << "type"
-                       << type << (isMainFrame ? "main frame" : "frame");
+    Q_UNUSED(type)
+    qCWarning(lcMovie).noquote() << "Blocked a movie's" << (isMainFrame ? "page" : "frame")
+                                 << "request for" << url.toDisplayString();
     emit blocked(url);
     return false;
 }
 
 QWebEnginePage* MoviePlayerPage::createWindow(WebWindowType type)
 {
-    qCWarning(lcMovie) << "Blocked a new window of type" << type << "from"
-                       << url().toDisplayString();
-    emit blocked(QUrl());
+    // Refused and logged by refuseWindow, which is asked first.
+    Q_UNUSED(type)
     return nullptr;
+}
+
+void MoviePlayerPage::refuseWindow(QWebEngineNewWindowRequest& request)
+{
+    qCWarning(lcMovie).noquote() << "Blocked a movie's new window request for"
+                                 << request.requestedUrl().toDisplayString();
+    emit blocked(request.requestedUrl());
 }
 
 void MoviePlayerPage::javaScriptAlert(const QUrl& origin, const QString& message)
@@ -97,6 +100,15 @@ void MoviePlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel lev
                                                const QString& message, int line,
                                                const QString& source)
 {
+    // The network guard reports what it refused, once per attempt.
+    if (message.startsWith(MoviePlayerScript::refusalMarker())) {
+        const QString refused = message.mid(MoviePlayerScript::refusalMarker().size());
+        const qsizetype space = refused.indexOf(QLatin1Char(' '));
+        qCWarning(lcMovie).noquote() << "Blocked a movie's" << refused.left(space) << "request for"
+                                     << refused.mid(space + 1);
+        emit blocked(QUrl(refused.mid(space + 1)));
+        return;
+    }
     if (level == ErrorMessageLevel)
         qCWarning(lcMovie).noquote() << source << line << message;
     else
