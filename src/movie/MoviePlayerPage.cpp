@@ -5,6 +5,7 @@
 #include "movie/MoviePlayerScript.h"
 #include "movie/WebEngine.h"
 #include "movie/WebEngineRequestFilter.h"
+#include "movie/WebEngineSchemeHandler.h"
 
 #include <QWebChannel>
 #include <QWebEngineFullScreenRequest>
@@ -83,6 +84,15 @@ void MoviePlayerPage::javaScriptAlert(const QUrl& origin, const QString& message
 
 bool MoviePlayerPage::javaScriptConfirm(const QUrl& origin, const QString& message)
 {
+    // The Flash player asks before it opens a page (getURL); the answer is no.
+    static const QString flashOpens = QStringLiteral("The SWF file wants to open the website ");
+    if (message.startsWith(flashOpens)) {
+        const QUrl url(message.mid(flashOpens.size()));
+        qCWarning(lcMovie).noquote()
+            << "Blocked a movie's page request for" << url.toDisplayString();
+        emit blocked(url);
+        return false;
+    }
     qCInfo(lcMovie) << "Movie confirm from" << origin.toDisplayString() << ":" << message;
     return false;
 }
@@ -109,7 +119,11 @@ void MoviePlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel lev
         emit blocked(QUrl(refused.mid(space + 1)));
         return;
     }
-    if (level == ErrorMessageLevel)
+    // The engine's own words on what the Flash player's policy refused: the
+    // page has reported it above already.
+    const bool policy = message.startsWith(QLatin1String("Refused to ")) &&
+                        QUrl(source).path().startsWith(WebEngineSchemeHandler::runtimePath());
+    if (level == ErrorMessageLevel && !policy)
         qCWarning(lcMovie).noquote() << source << line << message;
     else
         qCDebug(lcMovie).noquote() << source << line << message;

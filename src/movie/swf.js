@@ -18,13 +18,14 @@
     wmode: "window",
     backgroundColor: null,
     allowFullscreen: false,
-    // FSCommands reach the page only with script access; the page's policy
-    // lets neither a javascript: address nor an ExternalInterface call run.
+    // FSCommands reach the page only with script access, and only while
+    // networking is "all"; the page's policy lets neither a javascript:
+    // address nor an ExternalInterface call run.
     allowScriptAccess: true,
-    // No getURL to a page or a script, no new windows; the movie still loads
-    // the files beside it.
-    allowNetworking: "internal",
-    openUrlMode: "deny",
+    allowNetworking: "all",
+    // Ruffle asks before it opens a page or a window; the player answers no
+    // to every question, and logs the address.
+    openUrlMode: "confirm",
     upgradeToHttps: false,
     socketProxy: [],
     credentialAllowList: [],
@@ -39,6 +40,14 @@
     window.RufflePlayer.config.preferredRenderer = "canvas";
 
   var report = console.error.bind(console);
+
+  // What the page's policy refused (a javascript: address, an ExternalInterface
+  // call, a request elsewhere) is reported once, with its beginning.
+  document.addEventListener("securitypolicyviolation", function (e) {
+    var kind = e.effectiveDirective.replace(/-src(-elem|-attr)?$/, "");
+    var what = e.blockedURI === "inline" || e.blockedURI === "eval" ? e.sample : e.blockedURI;
+    report("corvana-refused:" + kind + " " + String(what || e.blockedURI).replace(/\s+/g, " "));
+  });
 
   // This engine's fetch() knows only web schemes; files of our own scheme
   // are read through XMLHttpRequest, which does know it. A movie reaches

@@ -50,7 +50,7 @@ private slots:
 
 private:
     QString fill(QString text) const;
-    // How many refusals the log holds that end with what.
+    // How many refusals the log holds that begin with what (the kind and the target).
     static int refusals(const QString& what);
     static QString waitFor(QSignalSpy& spy, const QString& command);
     static QStringList commands(const QSignalSpy& spy);
@@ -122,7 +122,8 @@ QString TestMovieNetwork::fill(QString text) const
 int TestMovieNetwork::refusals(const QString& what)
 {
     const QString line = QStringLiteral("Blocked a movie's ") + what;
-    return int(std::count(g_log.cbegin(), g_log.cend(), line));
+    return int(std::count_if(g_log.cbegin(), g_log.cend(),
+                             [&line](const QString& logged) { return logged.startsWith(line); }));
 }
 
 QString TestMovieNetwork::waitFor(QSignalSpy& spy, const QString& command)
@@ -243,20 +244,28 @@ void TestMovieNetwork::flashMovie_data()
     QTest::addColumn<QString>("target");
     // An ExternalInterface call instead of getURL: url is the function, target its argument.
     QTest::addColumn<bool>("externalInterface");
+    // The one log line's kind of request and target.
+    QTest::addColumn<QString>("logged");
 
     const QString script =
         QStringLiteral("javascript:fscommand('ESCAPED','');fetch('http://127.0.0.1:%web/js')");
-    QTest::newRow("javascript: in the page") << script << QString() << false;
-    QTest::newRow("javascript: in the same window") << script << "_self" << false;
-    QTest::newRow("javascript: in a new window") << script << "_blank" << false;
-    QTest::newRow("page from the network") << "http://127.0.0.1:%web/page" << QString() << false;
-    QTest::newRow("page in a new window") << "http://127.0.0.1:%web/page"
-                                          << "_blank" << false;
+    // The policy's report holds the beginning of what was refused.
+    const QString refusedScript =
+        QStringLiteral("script request for javascript:fscommand('ESCAPED'");
+    const QString refusedCall = QStringLiteral("script request for (function anonymous(");
+    const QString page = QStringLiteral("http://127.0.0.1:%web/page");
+    QTest::newRow("javascript: in the page") << script << QString() << false << refusedScript;
+    QTest::newRow("javascript: in the same window") << script << "_self" << false << refusedScript;
+    QTest::newRow("javascript: in a new window") << script << "_blank" << false << refusedScript;
+    QTest::newRow("page from the network")
+        << page << QString() << false << "page request for " + page;
+    QTest::newRow("page in a new window")
+        << page << "_blank" << false << "page request for " + page;
     QTest::newRow("ExternalInterface eval")
         << "eval"
-        << "fscommand('ESCAPED','');fetch('http://127.0.0.1:%web/ei')" << true;
+        << "fscommand('ESCAPED','');fetch('http://127.0.0.1:%web/ei')" << true << refusedCall;
     QTest::newRow("ExternalInterface function") << "fscommand"
-                                                << "ESCAPED" << true;
+                                                << "ESCAPED" << true << refusedCall;
 }
 
 void TestMovieNetwork::flashMovie()
@@ -264,8 +273,10 @@ void TestMovieNetwork::flashMovie()
     QFETCH(QString, url);
     QFETCH(QString, target);
     QFETCH(bool, externalInterface);
+    QFETCH(QString, logged);
     url = fill(url);
     target = fill(target);
+    logged = fill(logged);
 
     SwfWriter swf(8, {200, 150}, Qt::white);
     SwfActions actions = swf.actions();
@@ -274,7 +285,7 @@ void TestMovieNetwork::flashMovie()
                            QStringLiteral("call"), {url, target});
     else
         actions.getUrl2(url, target);
-    // Both forms of FSCommand still arrive, and the file beside the movie loads.
+    // Both forms of FSCommand still arrive, and a movie beside this one loads.
     actions.getUrl(QStringLiteral("FSCommand:DONE"), QStringLiteral("1"))
         .getUrl2(QStringLiteral("fscommand:DONE"), QStringLiteral("2"))
         .getUrl(QStringLiteral("sub/dentro.swf"), QStringLiteral("_level2"))
@@ -290,12 +301,15 @@ void TestMovieNetwork::flashMovie()
     QSignalSpy spy(player.get(), &MoviePlayer::fsCommand);
     player->setMovie(file);
     QCOMPARE(waitFor(spy, QStringLiteral("INSIDE")), QString());
-    QVERIFY(commands(spy).count(QStringLiteral("DONE")) == 2);
-    QTRY_VERIFY(!g_log.isEmpty());
-    QCOMPARE(commands(spy), QStringList({"DONE", "DONE", "INSIDE"}));
+    QTRY_COMPARE(refusals(logged), 1);
+    QCOMPARE(spy.size(), 3);
+    const QList<QVariant> first = spy.at(0);
+    const QList<QVariant> second = spy.at(1);
+    QCOMPARE(first, QVariantList({"DONE", "1"}));
+    QCOMPARE(second, QVariantList({"DONE", "2"}));
     QCOMPARE(m_connections, 0);
     QVERIFY(player->isPlaying());
-    qDebug() << g_log;
+    QCOMPARE(refusals(logged), 1);
 }
 
 int main(int argc, char** argv)
