@@ -197,6 +197,9 @@ void TestMovieNetwork::htmlMovie_data()
         << "connection request for 127.0.0.1:%web";
     QTest::newRow("WebTransport") << "tryTransport" << quic << "refused"
                                   << "WebTransport request for " + quic;
+    QTest::newRow("WebTransport through window.frames")
+        << "tryFramesTransport" << quic << "absent" << QString();
+    QTest::newRow("link preconnect") << "tryPreconnect" << web << "tried" << QString();
     QTest::newRow("WebTransport in a worker")
         << "tryWorkerTransport" << quic << "absent" << QString();
     QTest::newRow("navigation") << "tryNavigation" << web << QString() << "page request for " + web;
