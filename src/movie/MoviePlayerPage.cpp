@@ -113,10 +113,10 @@ void MoviePlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel lev
     // The network guard reports what it refused, once per attempt.
     if (message.startsWith(MoviePlayerScript::refusalMarker())) {
         const QString refused = message.mid(MoviePlayerScript::refusalMarker().size());
-        const qsizetype space = refused.indexOf(QLatin1Char(' '));
-        qCWarning(lcMovie).noquote() << "Blocked a movie's" << refused.left(space) << "request for"
-                                     << refused.mid(space + 1);
-        emit blocked(QUrl(refused.mid(space + 1)));
+        const qsizetype bar = refused.indexOf(QLatin1Char('|'));
+        qCWarning(lcMovie).noquote()
+            << "Blocked a movie's" << refused.left(bar) << "request for" << refused.mid(bar + 1);
+        emit blocked(QUrl(refused.mid(bar + 1)));
         return;
     }
     // The engine's own words on what the Flash player's policy refused: the

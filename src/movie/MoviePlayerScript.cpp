@@ -94,7 +94,8 @@ const char* const shim = R"JS(
 )JS";
 
 // The names go from the frame's window before its own scripts run; the two
-// constructors a movie would call are left as stand-ins that report and throw.
+// constructors a movie would call are left as stand-ins that report and throw,
+// and window.open reports and opens nothing.
 // A frame just made (its first, empty document gets no script of ours) is
 // treated the same when the page reaches it through its element.
 const char* const guard = R"JS((function () {
@@ -109,7 +110,7 @@ const char* const guard = R"JS((function () {
     }
     function refuse(win, name, kind, target) {
         var stand = function () {
-            report("@MARK@" + kind + " " + target(arguments[0]));
+            report("@MARK@" + kind + "|" + target(arguments[0]));
             throw new DOMException(name + " is not available", "NotSupportedError");
         };
         Object.defineProperty(win, name, { value: stand, writable: false, configurable: false });
@@ -126,6 +127,20 @@ const char* const guard = R"JS((function () {
             refuse(win, "RTCPeerConnection", "WebRTC", servers);
             refuse(win, "webkitRTCPeerConnection", "WebRTC", servers);
             refuse(win, "WebTransport", "WebTransport", String);
+            // No window is made at all: the movie gets null, as from a pop-up blocker.
+            Object.defineProperty(win, "open", {
+                value: function (url) {
+                    var address = String(url === undefined ? "" : url);
+                    try {
+                        address = new URL(address, win.location.href).href;
+                    } catch (e) {
+                    }
+                    report("@MARK@new window|" + address);
+                    return null;
+                },
+                writable: false,
+                configurable: false,
+            });
         } catch (e) {
             // A frame of another origin: its own copy of this script guards it.
         }

@@ -16,6 +16,6 @@ public:
     // away, and a movie that calls them is reported on the console with
     // refusalMarker() and what it asked for.
     static QString networkGuard();
-    // "corvana-refused:", followed by the kind of request, a space and its target.
+    // "corvana-refused:", followed by the kind of request, "|" and its target.
     static QString refusalMarker();
 };

@@ -46,7 +46,7 @@
   document.addEventListener("securitypolicyviolation", function (e) {
     var kind = e.effectiveDirective.replace(/-src(-elem|-attr)?$/, "");
     var what = e.blockedURI === "inline" || e.blockedURI === "eval" ? e.sample : e.blockedURI;
-    report("corvana-refused:" + kind + " " + String(what || e.blockedURI).replace(/\s+/g, " "));
+    report("corvana-refused:" + kind + "|" + String(what || e.blockedURI).replace(/\s+/g, " "));
   });
 
   // This engine's fetch() knows only web schemes; files of our own scheme
@@ -56,7 +56,7 @@
     var address = new URL(input instanceof Request ? input.url : String(input), location.href);
     return new Promise(function (resolve, reject) {
       if (address.origin !== location.origin) {
-        report("corvana-refused:Flash " + address.href);
+        report("corvana-refused:Flash|" + address.href);
         reject(new TypeError("Refused " + address.href));
         return;
       }

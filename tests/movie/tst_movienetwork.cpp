@@ -203,7 +203,7 @@ void TestMovieNetwork::htmlMovie_data()
     QTest::newRow("WebTransport in a worker")
         << "tryWorkerTransport" << quic << "absent" << QString();
     QTest::newRow("navigation") << "tryNavigation" << web << QString() << "page request for " + web;
-    QTest::newRow("new window") << "tryWindow" << web << QString()
+    QTest::newRow("new window") << "tryWindow" << web << "null"
                                 << "new window request for " + web;
     QTest::newRow("frame") << "tryFrame" << web << QString() << "frame request for " + web;
 }
@@ -258,8 +258,10 @@ void TestMovieNetwork::flashMovie_data()
     const QString refusedCall = QStringLiteral("script request for (function anonymous(");
     const QString page = QStringLiteral("http://127.0.0.1:%web/page");
     QTest::newRow("javascript: in the page") << script << QString() << false << refusedScript;
-    QTest::newRow("javascript: in the same window") << script << "_self" << false << refusedScript;
-    QTest::newRow("javascript: in a new window") << script << "_blank" << false << refusedScript;
+    // With a window named, the player asks for a window, and gets none.
+    const QString refusedWindow = "new window request for " + script;
+    QTest::newRow("javascript: in the same window") << script << "_self" << false << refusedWindow;
+    QTest::newRow("javascript: in a new window") << script << "_blank" << false << refusedWindow;
     QTest::newRow("page from the network")
         << page << QString() << false << "page request for " + page;
     QTest::newRow("page in a new window")
