@@ -53,7 +53,6 @@ private:
     // How many refusals the log holds that begin with what (the kind and the target).
     static int refusals(const QString& what);
     static QString waitFor(QSignalSpy& spy, const QString& command);
-    static QStringList commands(const QSignalSpy& spy);
 
     QTemporaryDir m_root;
     QTcpServer m_web;
@@ -134,14 +133,6 @@ QString TestMovieNetwork::waitFor(QSignalSpy& spy, const QString& command)
         if (spy.at(seen).at(0).toString() == command)
             return spy.at(seen).at(1).toString();
     }
-}
-
-QStringList TestMovieNetwork::commands(const QSignalSpy& spy)
-{
-    QStringList result;
-    for (const QList<QVariant>& args : spy)
-        result.append(args.at(0).toString());
-    return result;
 }
 
 void TestMovieNetwork::htmlMovie_data()
