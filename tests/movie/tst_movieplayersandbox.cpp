@@ -1,4 +1,5 @@
 #include "movie/WebEngineNetworkFilter.h"
+#include "movie/WebEngineProxyTrap.h"
 #include "movie/WebEngineSandbox.h"
 #include "movie/WebEngineSchemeHandler.h"
 
@@ -20,6 +21,8 @@ private slots:
     void emptyRootAllowsNoFile();
     void networkFilter_data();
     void networkFilter();
+    void proxyTrapTarget_data();
+    void proxyTrapTarget();
     void schemeFiles_data();
     void schemeFiles();
     void schemeHostsAreFolders();
@@ -162,6 +165,30 @@ void TestMoviePlayerSandbox::networkFilter()
     QFETCH(QUrl, url);
     QFETCH(bool, allowed);
     QCOMPARE(WebEngineNetworkFilter::allows(url), allowed);
+}
+
+void TestMoviePlayerSandbox::proxyTrapTarget_data()
+{
+    // SOCKS 5 connection requests as the engine sends them to the trap.
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("IPv4") << QByteArray::fromHex("050100017f0000010d96") << "127.0.0.1:3478";
+    QTest::newRow("name") << QByteArray::fromHex("050100030b6578616d706c652e636f6d01bb")
+                          << "example.com:443";
+    QTest::newRow("IPv6") << QByteArray::fromHex("05010004000000000000000000000000000000010050")
+                          << "[::1]:80";
+    QTest::newRow("port still missing") << QByteArray::fromHex("050100017f000001") << QString();
+    QTest::newRow("name still missing") << QByteArray::fromHex("050100030b6578") << QString();
+    QTest::newRow("head still missing") << QByteArray::fromHex("0501") << QString();
+    QTest::newRow("not SOCKS 5") << QByteArray("GET / HTTP/1.1") << "?";
+    QTest::newRow("unknown address type") << QByteArray::fromHex("0501000900") << "?";
+}
+
+void TestMoviePlayerSandbox::proxyTrapTarget()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, target);
+    QCOMPARE(WebEngineProxyTrap::targetOf(request), target);
 }
 
 void TestMoviePlayerSandbox::schemeFiles_data()
