@@ -142,8 +142,9 @@ void MoviePlayer::play()
     if (isFlashMovie(path)) {
         playFlash(file);
     } else {
+        // Through the program's own scheme, like Flash movies: one wall for both.
         showPage(m_page);
-        m_page->load(QUrl::fromLocalFile(file));
+        m_page->load(WebEngineSchemeHandler::urlFor(rootFolder(), file));
     }
 }
 

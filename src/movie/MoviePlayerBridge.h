@@ -16,12 +16,9 @@ public:
 public slots:
     void fscommand(const QString& command, const QString& args) { emit called(command, args); }
     void drawn() { emit pageDrawn(); }
-    void refused(const QString& url) { emit pageRefused(url); }
 
 signals:
     void called(const QString& command, const QString& args);
     // The loaded page has made its first frame.
     void pageDrawn();
-    // The page refused one of its own requests for an address outside the sandbox.
-    void pageRefused(const QString& url);
 };

@@ -5,9 +5,11 @@
 #include "movie/MoviePlayerScript.h"
 #include "movie/WebEngine.h"
 #include "movie/WebEngineRequestFilter.h"
+#include "movie/WebEngineSchemeHandler.h"
 
 #include <QWebChannel>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -34,15 +36,10 @@ MoviePlayerPage::MoviePlayerPage(const WebEngineSandbox& sandbox, QObject* paren
     script.setRunsOnSubFrames(false);
     scripts().insert(script);
 
-    connect(m_bridge, &MoviePlayerBridge::pageRefused, this, [this](const QString& address) {
-        const QUrl url(address);
-        qCWarning(lcMovie) << "Blocked a movie's request for" << url.toDisplayString();
-        emit blocked(url);
-    });
-
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_loaded = false; });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) { m_loaded = ok; });
 
+    connect(this, &QWebEnginePage::newWindowRequested, this, &MoviePlayerPage::refuseWindow);
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             &MoviePlayerPage::denyPermission);
     connect(this, &QWebEnginePage::fullScreenRequested, this,
@@ -59,18 +56,25 @@ bool MoviePlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType ty
 {
     if (m_sandbox.allowsNavigation(url))
         return true;
-    qCWarning(lcMovie) << "Blocked a movie's navigation to" << url.toDisplayString() << "type"
-                       << type << (isMainFrame ? "main frame" : "frame");
+    Q_UNUSED(type)
+    qCWarning(lcMovie).noquote() << "Blocked a movie's" << (isMainFrame ? "page" : "frame")
+                                 << "request for" << url.toDisplayString();
     emit blocked(url);
     return false;
 }
 
 QWebEnginePage* MoviePlayerPage::createWindow(WebWindowType type)
 {
-    qCWarning(lcMovie) << "Blocked a new window of type" << type << "from"
-                       << url().toDisplayString();
-    emit blocked(QUrl());
+    // Refused and logged by refuseWindow, which is asked first.
+    Q_UNUSED(type)
     return nullptr;
+}
+
+void MoviePlayerPage::refuseWindow(QWebEngineNewWindowRequest& request)
+{
+    qCWarning(lcMovie).noquote() << "Blocked a movie's new window request for"
+                                 << request.requestedUrl().toDisplayString();
+    emit blocked(request.requestedUrl());
 }
 
 void MoviePlayerPage::javaScriptAlert(const QUrl& origin, const QString& message)
@@ -80,6 +84,15 @@ void MoviePlayerPage::javaScriptAlert(const QUrl& origin, const QString& message
 
 bool MoviePlayerPage::javaScriptConfirm(const QUrl& origin, const QString& message)
 {
+    // The Flash player asks before it opens a page (getURL); the answer is no.
+    static const QString flashOpens = QStringLiteral("The SWF file wants to open the website ");
+    if (message.startsWith(flashOpens)) {
+        const QUrl url(message.mid(flashOpens.size()));
+        qCWarning(lcMovie).noquote()
+            << "Blocked a movie's page request for" << url.toDisplayString();
+        emit blocked(url);
+        return false;
+    }
     qCInfo(lcMovie) << "Movie confirm from" << origin.toDisplayString() << ":" << message;
     return false;
 }
@@ -97,7 +110,20 @@ void MoviePlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel lev
                                                const QString& message, int line,
                                                const QString& source)
 {
-    if (level == ErrorMessageLevel)
+    // The network guard reports what it refused, once per attempt.
+    if (message.startsWith(MoviePlayerScript::refusalMarker())) {
+        const QString refused = message.mid(MoviePlayerScript::refusalMarker().size());
+        const qsizetype bar = refused.indexOf(QLatin1Char('|'));
+        qCWarning(lcMovie).noquote()
+            << "Blocked a movie's" << refused.left(bar) << "request for" << refused.mid(bar + 1);
+        emit blocked(QUrl(refused.mid(bar + 1)));
+        return;
+    }
+    // The engine's own words on what the Flash player's policy refused: the
+    // page has reported it above already.
+    const bool policy = message.startsWith(QLatin1String("Refused to ")) &&
+                        QUrl(source).path().startsWith(WebEngineSchemeHandler::runtimePath());
+    if (level == ErrorMessageLevel && !policy)
         qCWarning(lcMovie).noquote() << source << line << message;
     else
         qCDebug(lcMovie).noquote() << source << line << message;

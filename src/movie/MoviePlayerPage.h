@@ -6,6 +6,7 @@
 
 class MoviePlayerBridge;
 class QWebChannel;
+class QWebEngineNewWindowRequest;
 
 // A movie page: the host script, the web channel and the sandbox rules.
 class MoviePlayerPage final : public QWebEnginePage
@@ -37,6 +38,7 @@ protected:
 
 private:
     void denyPermission(const QUrl& origin, Feature feature);
+    void refuseWindow(QWebEngineNewWindowRequest& request);
 
     WebEngineSandbox m_sandbox;
     QWebChannel* m_channel;

@@ -49,12 +49,6 @@ const char* const shim = R"JS(
         if (host)
             host.drawn();
     }
-    // The Flash player's page reports the requests it refused.
-    document.addEventListener("corvana-refused", function (e) {
-        if (host)
-            host.refused(String(e.detail));
-    });
-
     // A page that draws later (the Flash player) says so and tells itself.
     document.addEventListener("corvana-drawn", markDrawn);
     window.addEventListener("load", function () {
@@ -99,6 +93,79 @@ const char* const shim = R"JS(
         applyStage();
 )JS";
 
+// The names go from the frame's window before its own scripts run; the two
+// constructors a movie would call are left as stand-ins that report and throw,
+// and window.open reports and opens nothing.
+// A frame just made (its first, empty document gets no script of ours) is
+// treated the same when the page reaches it through its element.
+const char* const guard = R"JS((function () {
+    var report = console.error.bind(console);
+    var guarded = new WeakSet();
+    function servers(config) {
+        var urls = [];
+        ((config && config.iceServers) || []).forEach(function (server) {
+            urls = urls.concat(server && server.urls !== undefined ? server.urls : []);
+        });
+        return urls.length ? urls.map(String).join(" ") : "(no server)";
+    }
+    function refuse(win, name, kind, target) {
+        var stand = function () {
+            report("@MARK@" + kind + "|" + target(arguments[0]));
+            throw new DOMException(name + " is not available", "NotSupportedError");
+        };
+        Object.defineProperty(win, name, { value: stand, writable: false, configurable: false });
+    }
+    function guard(win) {
+        try {
+            if (!win || guarded.has(win))
+                return;
+            guarded.add(win);
+            Object.getOwnPropertyNames(win).forEach(function (name) {
+                if (/^(webkit)?RTC|^WebTransport/.test(name))
+                    delete win[name];
+            });
+            refuse(win, "RTCPeerConnection", "WebRTC", servers);
+            refuse(win, "webkitRTCPeerConnection", "WebRTC", servers);
+            refuse(win, "WebTransport", "WebTransport", String);
+            // No window is made at all: the movie gets null, as from a pop-up blocker.
+            Object.defineProperty(win, "open", {
+                value: function (url) {
+                    var address = String(url === undefined ? "" : url);
+                    try {
+                        address = new URL(address, win.location.href).href;
+                    } catch (e) {
+                    }
+                    report("@MARK@new window|" + address);
+                    return null;
+                },
+                writable: false,
+                configurable: false,
+            });
+        } catch (e) {
+            // A frame of another origin: its own copy of this script guards it.
+        }
+    }
+    guard(window);
+    [HTMLIFrameElement, HTMLFrameElement, HTMLObjectElement].forEach(function (type) {
+        ["contentWindow", "contentDocument"].forEach(function (property) {
+            var own = Object.getOwnPropertyDescriptor(type.prototype, property);
+            if (!own || !own.get)
+                return;
+            Object.defineProperty(type.prototype, property, {
+                get: function () {
+                    var value = own.get.call(this);
+                    if (value)
+                        guard(property === "contentWindow" ? value : value.defaultView);
+                    return value;
+                },
+                enumerable: own.enumerable,
+                configurable: false,
+            });
+        });
+    });
+})();
+)JS";
+
 } // namespace
 
 QString MoviePlayerScript::hostObjectName()
@@ -120,4 +187,14 @@ QString MoviePlayerScript::source()
                QStringLiteral("\n})();\n");
     }();
     return script;
+}
+
+QString MoviePlayerScript::refusalMarker()
+{
+    return QStringLiteral("corvana-refused:");
+}
+
+QString MoviePlayerScript::networkGuard()
+{
+    return QString::fromLatin1(guard).replace(QStringLiteral("@MARK@"), refusalMarker());
 }

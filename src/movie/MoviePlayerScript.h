@@ -11,4 +11,11 @@ public:
     static QString hostObjectName();
     // The whole script; empty when the web channel client cannot be read.
     static QString source();
+
+    // The script put into every frame: WebRTC and WebTransport are taken
+    // away, and a movie that calls them is reported on the console with
+    // refusalMarker() and what it asked for.
+    static QString networkGuard();
+    // "corvana-refused:", followed by the kind of request, "|" and its target.
+    static QString refusalMarker();
 };

@@ -2,6 +2,9 @@
 
 #include "core/Logging.h"
 #include "movie/FlashPagePool.h"
+#include "movie/MoviePlayerScript.h"
+#include "movie/WebEngineNetworkFilter.h"
+#include "movie/WebEngineProxyTrap.h"
 #include "movie/WebEngineSchemeHandler.h"
 
 #include <QCoreApplication>
@@ -11,6 +14,8 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
@@ -24,6 +29,38 @@ constexpr int FlashWarmUpDelayMs = 1000;
 
 QPointer<QWebEngineProfile> g_profile;
 QPointer<QWebEnginePage> g_warmUpPage;
+
+// What no request filter sees is switched off before the engine starts:
+// WebRTC sends no UDP (STUN to any host) and WebTransport (QUIC to any host)
+// does not exist; what WebRTC still sends over TCP goes to the proxy trap.
+constexpr char NetworkFlags[] = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp "
+                                "--disable-blink-features=WebTransport";
+
+void appendEngineFlags(const QByteArray& more)
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const QByteArray& flag : more.split(' ')) {
+        if (flag.isEmpty() || flags.contains(flag))
+            continue;
+        if (!flags.isEmpty())
+            flags += ' ';
+        flags += flag;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+// Every frame of every page, before its own scripts run, loses what the
+// flags leave of WebRTC and WebTransport.
+QWebEngineScript networkGuard()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("corvana-network-guard"));
+    script.setSourceCode(MoviePlayerScript::networkGuard());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
 
 void releaseEngine()
 {
@@ -40,7 +77,9 @@ void configure(QWebEngineSettings* s)
     s->setAttribute(S::JavascriptCanOpenWindows, true);
     s->setAttribute(S::JavascriptCanAccessClipboard, false);
     s->setAttribute(S::JavascriptCanPaste, false);
-    s->setAttribute(S::LocalContentCanAccessRemoteUrls, false);
+    // Movies are local content of the program's scheme: their requests for
+    // remote addresses go on to the profile's filter, which refuses and logs each.
+    s->setAttribute(S::LocalContentCanAccessRemoteUrls, true);
     s->setAttribute(S::LocalContentCanAccessFileUrls, true);
     s->setAttribute(S::AllowRunningInsecureContent, false);
     s->setAttribute(S::HyperlinkAuditingEnabled, false);
@@ -64,6 +103,7 @@ void configure(QWebEngineSettings* s)
 void WebEngine::prepareProcess()
 {
     applySandboxRule();
+    appendEngineFlags(NetworkFlags);
     WebEngineSchemeHandler::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
@@ -83,6 +123,8 @@ QWebEngineProfile* WebEngine::profile()
         // The engine starts with the first profile: a program that did not
         // prepare the process still gets the sandbox rule.
         applySandboxRule();
+        appendEngineFlags(NetworkFlags);
+        appendEngineFlags((new WebEngineProxyTrap(QCoreApplication::instance()))->engineFlags());
         WebEngineSchemeHandler::registerScheme();
         // No storage name: nothing of a run is kept on disk.
         g_profile = new QWebEngineProfile();
@@ -92,6 +134,9 @@ QWebEngineProfile* WebEngine::profile()
         configure(g_profile->settings());
         g_profile->installUrlSchemeHandler(WebEngineSchemeHandler::schemeName(),
                                            new WebEngineSchemeHandler(g_profile));
+        // One wall for every page, frame and worker of the run.
+        g_profile->setUrlRequestInterceptor(new WebEngineNetworkFilter(g_profile));
+        g_profile->scripts()->insert(networkGuard());
         qAddPostRoutine(releaseEngine);
         qCInfo(lcMovie) << "Web engine started, Chromium" << qWebEngineChromiumVersion();
     }

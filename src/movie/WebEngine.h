@@ -9,7 +9,8 @@ class WebEngine final
 {
 public:
     // First thing in main, before the QApplication exists. Keeps Chromium's
-    // sandbox on, except when running as root, where Chromium cannot use it.
+    // sandbox on, except when running as root, where Chromium cannot use it,
+    // and switches off the network channels no request filter sees.
     static void prepareProcess();
     static void applySandboxRule();
 

@@ -1,6 +1,7 @@
 #include "movie/WebEngineRequestFilter.h"
 
 #include "core/Logging.h"
+#include "movie/WebEngineNetworkFilter.h"
 
 WebEngineRequestFilter::WebEngineRequestFilter(const WebEngineSandbox& sandbox, QObject* parent)
     : QWebEngineUrlRequestInterceptor(parent)
@@ -13,6 +14,8 @@ void WebEngineRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info)
     if (m_sandbox.allowsResource(url))
         return;
     info.block(true);
-    qCWarning(lcMovie) << "Blocked a movie's request for" << url.toDisplayString();
+    qCWarning(lcMovie).noquote() << "Blocked a movie's"
+                                 << WebEngineNetworkFilter::kindOf(info.resourceType())
+                                 << "request for" << url.toDisplayString();
     emit blocked(url);
 }

@@ -4,8 +4,9 @@
 
 #include <QWebEngineUrlRequestInterceptor>
 
-// Blocks every request of a movie page that leaves the sandbox: network
-// addresses and files outside the root folder.
+// Blocks every request of a movie page that leaves its own folder: the files
+// of another folder the program serves (the profile's WebEngineNetworkFilter
+// has refused everything else before).
 class WebEngineRequestFilter final : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT

@@ -27,12 +27,6 @@ QString realPath(const QString& path)
     return QFileInfo(folder).canonicalFilePath() + QLatin1Char('/') + tail;
 }
 
-bool isLocalFile(const QUrl& url)
-{
-    return url.isValid() && url.scheme() == QLatin1String("file") &&
-           (url.host().isEmpty() || url.host() == QLatin1String("localhost"));
-}
-
 } // namespace
 
 WebEngineSandbox::WebEngineSandbox(const QString& rootFolder)
@@ -52,10 +46,10 @@ bool WebEngineSandbox::allowsNavigation(const QUrl& url) const
 {
     if (url.scheme() == QLatin1String("about"))
         return url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc");
-    // The program's own scheme answers only files of the folder of its host.
-    if (url.scheme() == QLatin1String(WebEngineSchemeHandler::schemeName()))
-        return !m_root.isEmpty() && WebEngineSchemeHandler::rootOf(url) == m_root;
-    return isLocalFile(url) && containsPath(url.toLocalFile());
+    // Movies are served only through the program's own scheme, which answers
+    // only files of the folder of its host; file: addresses are never reached.
+    return url.scheme() == QLatin1String(WebEngineSchemeHandler::schemeName()) &&
+           !m_root.isEmpty() && WebEngineSchemeHandler::rootOf(url) == m_root;
 }
 
 bool WebEngineSandbox::allowsResource(const QUrl& url) const

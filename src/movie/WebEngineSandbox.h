@@ -4,7 +4,8 @@
 #include <QUrl>
 
 // Decides which addresses a movie may reach: files inside one root folder
-// (the program's folder) and the empty page, nothing else.
+// (the program's folder) through the program's own scheme, and the empty
+// page, nothing else.
 class WebEngineSandbox final
 {
 public:

@@ -26,6 +26,15 @@ QString hostPagePath()
     return WebEngineSchemeHandler::runtimePath() + QStringLiteral("swf.html");
 }
 
+// The Flash player's page and its script, from the program's resources.
+QString hostPageResource(const QUrl& url)
+{
+    for (const char* name : {"swf.html", "swf.js"})
+        if (url.path() == WebEngineSchemeHandler::runtimePath() + QLatin1String(name))
+            return QStringLiteral(":/corvana/movie/") + QLatin1String(name);
+    return {};
+}
+
 } // namespace
 
 WebEngineSchemeHandler::WebEngineSchemeHandler(QObject* parent)
@@ -155,9 +164,8 @@ void WebEngineSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    if (url.path() == hostPagePath() && !rootOf(url).isEmpty()) {
-        auto* page = new QFile(QStringLiteral(":/corvana/movie/swf.html"), job);
-        job->reply(QByteArrayLiteral("text/html"), page);
+    if (const QString page = hostPageResource(url); !page.isEmpty() && !rootOf(url).isEmpty()) {
+        job->reply(mimeType(page).toUtf8(), new QFile(page, job));
         return;
     }
     const QString file = localFile(url);

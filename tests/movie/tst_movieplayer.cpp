@@ -1,5 +1,6 @@
 #include "movie/MoviePlayer.h"
 #include "movie/WebEngine.h"
+#include "movie/WebEngineSchemeHandler.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -302,9 +303,10 @@ void TestMoviePlayer::blocksLeavingTheFolder()
     if (result.isEmpty())
         QTRY_VERIFY(!blocked.isEmpty());
     // The movie is still there and alive, and nothing reached the network.
-    QCOMPARE(webPage(player)->url(), QUrl::fromLocalFile(movie));
+    const QUrl address = WebEngineSchemeHandler::urlFor(root(), movie);
+    QCOMPARE(webPage(player)->url(), address);
     webPage(player)->runJavaScript(QStringLiteral("fscommand('PING', location.href)"));
-    QCOMPARE(waitFor(spy, QStringLiteral("PING")), QUrl::fromLocalFile(movie).toString());
+    QCOMPARE(waitFor(spy, QStringLiteral("PING")), address.toString());
     QVERIFY(!server.hasPendingConnections());
     QVERIFY(!calls(spy).contains(Call(QStringLiteral("ESCAPED"), QString())));
 }

@@ -1,3 +1,5 @@
+#include "movie/WebEngineNetworkFilter.h"
+#include "movie/WebEngineProxyTrap.h"
 #include "movie/WebEngineSandbox.h"
 #include "movie/WebEngineSchemeHandler.h"
 
@@ -17,6 +19,10 @@ private slots:
     void resources_data();
     void resources();
     void emptyRootAllowsNoFile();
+    void networkFilter_data();
+    void networkFilter();
+    void proxyTrapTarget_data();
+    void proxyTrapTarget();
     void schemeFiles_data();
     void schemeFiles();
     void schemeHostsAreFolders();
@@ -55,18 +61,26 @@ void TestMoviePlayerSandbox::navigation_data()
     auto file = [](const QString& path) {
         return QUrl::fromLocalFile(path);
     };
-    QTest::newRow("movie inside") << file(m_root + "/DAT/Interfaz/MENU/menu.html") << true;
-    QTest::newRow("missing file inside") << file(m_root + "/DAT/nothing.html") << true;
-    QTest::newRow("with query and fragment")
-        << QUrl(file(m_root + "/DAT/Interfaz/MENU/menu.html").toString() + "?a=1#b") << true;
+    const QString host = WebEngineSchemeHandler::hostFor(m_root);
+    auto own = [host](const QString& path) {
+        return QUrl(QStringLiteral("corvana://") + host + path);
+    };
+    QTest::newRow("movie inside") << own("/DAT/Interfaz/MENU/menu.html") << true;
+    QTest::newRow("missing file inside") << own("/DAT/nothing.html") << true;
+    QTest::newRow("with query and fragment") << own("/DAT/Interfaz/MENU/menu.html?a=1#b") << true;
+    QTest::newRow("another folder's host")
+        << QUrl(QStringLiteral("corvana://") + WebEngineSchemeHandler::hostFor(base + "/other") +
+                "/secret.txt")
+        << false;
+    QTest::newRow("unknown host") << QUrl(QStringLiteral("corvana://nohost/x.html")) << false;
+    // Movies are served through the program's scheme only: no file: address.
+    QTest::newRow("file inside") << file(m_root + "/DAT/Interfaz/MENU/menu.html") << false;
     QTest::newRow("dot dot out") << file(m_root + "/DAT/../../other/secret.txt") << false;
     QTest::newRow("encoded dot dot out")
         << QUrl(QStringLiteral("file://") + m_root + "/DAT/%2E%2E/%2E%2E/other/secret.txt")
         << false;
     QTest::newRow("folder with the same prefix") << file(base + "/programa/x.html") << false;
     QTest::newRow("link pointing out") << file(m_root + "/escape/secret.txt") << false;
-    QTest::newRow("link from outside pointing in")
-        << file(base + "/shortcut/Interfaz/MENU/menu.html") << true;
     QTest::newRow("other local file") << file(QStringLiteral("/etc/hostname")) << false;
     QTest::newRow("file on another host")
         << QUrl(QStringLiteral("file://server") + m_root + "/DAT/Interfaz/MENU/menu.html") << false;
@@ -94,8 +108,12 @@ void TestMoviePlayerSandbox::resources_data()
 {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("file inside") << QUrl::fromLocalFile(m_root + "/DAT/Interfaz/MENU/menu.html")
+    QTest::newRow("file inside") << QUrl(QStringLiteral("corvana://") +
+                                         WebEngineSchemeHandler::hostFor(m_root) +
+                                         "/DAT/Interfaz/MENU/menu.html")
                                  << true;
+    QTest::newRow("file: address inside")
+        << QUrl::fromLocalFile(m_root + "/DAT/Interfaz/MENU/menu.html") << false;
     QTest::newRow("file outside") << QUrl::fromLocalFile(m_dir.path() + "/other/secret.txt")
                                   << false;
     QTest::newRow("data") << QUrl(QStringLiteral("data:image/png;base64,AAAA")) << true;
@@ -116,6 +134,61 @@ void TestMoviePlayerSandbox::emptyRootAllowsNoFile()
     const WebEngineSandbox sandbox{QString()};
     QVERIFY(!sandbox.allowsNavigation(QUrl::fromLocalFile(QStringLiteral("/etc/hostname"))));
     QVERIFY(!sandbox.containsPath(QStringLiteral("/")));
+}
+
+void TestMoviePlayerSandbox::networkFilter_data()
+{
+    // The profile's wall, for pages, frames and workers of any folder.
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<bool>("allowed");
+    const QString host = WebEngineSchemeHandler::hostFor(m_root);
+    QTest::newRow("a folder's file") << QUrl("corvana://" + host + "/DAT/x.png") << true;
+    QTest::newRow("the Flash player") << QUrl("corvana://" + host + "/.corvana/ruffle.js") << true;
+    QTest::newRow("unknown host") << QUrl(QStringLiteral("corvana://nohost/x")) << false;
+    QTest::newRow("data") << QUrl(QStringLiteral("data:text/javascript,1")) << true;
+    QTest::newRow("blob") << QUrl("blob:corvana://" + host + "/1234") << true;
+    QTest::newRow("empty page") << QUrl(QStringLiteral("about:blank")) << true;
+    QTest::newRow("other about page") << QUrl(QStringLiteral("about:version")) << false;
+    QTest::newRow("file") << QUrl::fromLocalFile(m_root + "/DAT/Interfaz/MENU/menu.html") << false;
+    QTest::newRow("http") << QUrl(QStringLiteral("http://127.0.0.1:8080/x")) << false;
+    QTest::newRow("https") << QUrl(QStringLiteral("https://example.com/")) << false;
+    QTest::newRow("ws") << QUrl(QStringLiteral("ws://127.0.0.1:8080/")) << false;
+    QTest::newRow("wss") << QUrl(QStringLiteral("wss://example.com/")) << false;
+    QTest::newRow("ftp") << QUrl(QStringLiteral("ftp://example.com/x")) << false;
+    QTest::newRow("chrome") << QUrl(QStringLiteral("chrome://gpu")) << false;
+    QTest::newRow("qrc") << QUrl(QStringLiteral("qrc:/qtwebchannel/qwebchannel.js")) << false;
+    QTest::newRow("empty") << QUrl() << false;
+}
+
+void TestMoviePlayerSandbox::networkFilter()
+{
+    QFETCH(QUrl, url);
+    QFETCH(bool, allowed);
+    QCOMPARE(WebEngineNetworkFilter::allows(url), allowed);
+}
+
+void TestMoviePlayerSandbox::proxyTrapTarget_data()
+{
+    // SOCKS 5 connection requests as the engine sends them to the trap.
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("IPv4") << QByteArray::fromHex("050100017f0000010d96") << "127.0.0.1:3478";
+    QTest::newRow("name") << QByteArray::fromHex("050100030b6578616d706c652e636f6d01bb")
+                          << "example.com:443";
+    QTest::newRow("IPv6") << QByteArray::fromHex("05010004000000000000000000000000000000010050")
+                          << "[::1]:80";
+    QTest::newRow("port still missing") << QByteArray::fromHex("050100017f000001") << QString();
+    QTest::newRow("name still missing") << QByteArray::fromHex("050100030b6578") << QString();
+    QTest::newRow("head still missing") << QByteArray::fromHex("0501") << QString();
+    QTest::newRow("not SOCKS 5") << QByteArray("GET / HTTP/1.1") << "?";
+    QTest::newRow("unknown address type") << QByteArray::fromHex("0501000900") << "?";
+}
+
+void TestMoviePlayerSandbox::proxyTrapTarget()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, target);
+    QCOMPARE(WebEngineProxyTrap::targetOf(request), target);
 }
 
 void TestMoviePlayerSandbox::schemeFiles_data()

@@ -9,6 +9,11 @@ constexpr quint8 ActionPlay = 0x06;
 constexpr quint8 ActionGetUrl = 0x83;
 constexpr quint8 ActionPush = 0x96;
 constexpr quint8 ActionGetUrl2 = 0x9A;
+constexpr quint8 ActionPop = 0x17;
+constexpr quint8 ActionGetVariable = 0x1C;
+constexpr quint8 ActionGetMember = 0x4E;
+constexpr quint8 ActionCallMethod = 0x52;
+constexpr char PushInteger = 7;
 
 } // namespace
 
@@ -46,6 +51,29 @@ SwfActions& SwfActions::getUrl2(const QString& url, const QString& target, bool 
     push(target);
     // SendVarsMethod 0 (none); LoadVariablesFlag is the lowest bit.
     record(ActionGetUrl2, QByteArray(1, loadVariables ? char(0x01) : char(0x00)));
+    return *this;
+}
+
+SwfActions& SwfActions::callMethod(const QString& object, const QString& method,
+                                   const QStringList& args)
+{
+    for (qsizetype i = args.size() - 1; i >= 0; --i)
+        push(args.at(i));
+    QByteArray count(1, PushInteger);
+    const auto n = quint32(args.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        count.append(char((n >> shift) & 0xff));
+    record(ActionPush, count);
+    const QStringList path = object.split(QLatin1Char('.'));
+    push(path.first());
+    record(ActionGetVariable, {});
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        push(path.at(i));
+        record(ActionGetMember, {});
+    }
+    push(method);
+    record(ActionCallMethod, {});
+    record(ActionPop, {});
     return *this;
 }
 

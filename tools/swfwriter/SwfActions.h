@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // ActionScript 1 byte code for a frame script or a button handler. Texts are
 // written as the player of the movie's version reads them: Windows-1252 up to
@@ -17,6 +18,10 @@ public:
     // The same through the stack (ActionGetURL2), as compiled for texts
     // that are not constants; loadVariables asks for variables instead.
     SwfActions& getUrl2(const QString& url, const QString& target, bool loadVariables = false);
+    // object.method(args...) with texts, through the stack (SWF 5 and later),
+    // as compiled for ExternalInterface.call("f", "a"); the result is dropped.
+    // The object is a dotted path from a variable: "flash.external.ExternalInterface".
+    SwfActions& callMethod(const QString& object, const QString& method, const QStringList& args);
     SwfActions& push(const QString& text);
     SwfActions& stop();
     SwfActions& play();
