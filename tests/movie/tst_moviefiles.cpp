@@ -77,7 +77,8 @@ QString TestMovieFiles::fetched(const QString& address)
     static int count = 0;
     const QString marker = QStringLiteral("R%1:").arg(++count);
     QSignalSpy titles(m_page, &QWebEnginePage::titleChanged);
-    m_page->runJavaScript(QStringLiteral("fetch('%1').then(r => r.ok ? r.text() : 'refused')"
+    m_page->runJavaScript(QStringLiteral("Promise.resolve().then(() => fetch('%1'))"
+                                         "  .then(r => r.ok ? r.text() : 'refused')"
                                          "  .catch(() => 'refused')"
                                          "  .then(t => { document.title = '%2' + t; });")
                               .arg(address, marker));
