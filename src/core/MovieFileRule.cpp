@@ -1,5 +1,6 @@
 #include "core/MovieFileRule.h"
 
+#include "core/IniFile.h"
 #include "core/PathResolver.h"
 #include "core/WritableFolder.h"
 
@@ -77,7 +78,16 @@ int openRegularFile(const QString& path, QString* realPath)
 MovieFileRule::MovieFileRule(const QString& root)
     : m_root(root.isEmpty() ? QString() : QDir::cleanPath(PathResolver::resolve(root)))
     , m_realRoot(m_root.isEmpty() ? QString() : QFileInfo(m_root).canonicalFilePath())
-{}
+{
+    if (m_realRoot.isEmpty())
+        return;
+    // The database CONF.INI names may have any name and lie anywhere.
+    const IniFile conf(PathResolver::resolve(m_realRoot + QStringLiteral("/DAT/CONF.INI")));
+    QString source = conf.readString(QStringLiteral("CONEXION"), QStringLiteral("Data Source"));
+    source.remove(QLatin1Char(';'));
+    if (!source.trimmed().isEmpty())
+        m_database = QFileInfo(PathResolver::resolve(source.trimmed())).canonicalFilePath();
+}
 
 std::optional<QString> MovieFileRule::decodeUrlPath(const QString& encodedPath)
 {
@@ -186,6 +196,9 @@ bool MovieFileRule::isProgramData(const QString& path) const
     const QString relative = (root.isEmpty() ? path : path.mid(root.size() + 1)).toLower();
     const QStringList segments = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (!root.isEmpty() && segments.contains(QLatin1String("kmx")))
+        return true;
+    if (!m_database.isEmpty() && path.startsWith(m_database) &&
+        (path.size() == m_database.size() || path.at(m_database.size()) == QLatin1Char('-')))
         return true;
     const QString name = segments.isEmpty() ? QString() : segments.last();
     // CONF.INI and the copies a write-back leaves beside it.

@@ -8,9 +8,10 @@
 
 // What a movie may read or have opened: files of its presentation inside one
 // root folder, never the program's own secrets and data (DAT/CONF.INI, the
-// database files, KMX/, the user's data folder). Names are checked as
-// written, then the opened file is checked where it really lies, after every
-// link. The scheme handler that serves movies and the movie commands share it.
+// database files, the one CONF.INI names among them, KMX/, the user's data
+// folder). Names are checked as written, then the opened file is checked where
+// it really lies, after every link. The scheme handler that serves movies and
+// the movie commands share it.
 class MovieFileRule final
 {
 public:
@@ -48,4 +49,5 @@ public:
 private:
     QString m_root;     // as written, cleaned
     QString m_realRoot; // after links; empty when it does not exist
+    QString m_database; // the database file of the root's DAT/CONF.INI, real path
 };

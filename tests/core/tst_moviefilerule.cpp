@@ -47,6 +47,12 @@ void TestMovieFileRule::initTestCase()
           "prog/KMX/ORDERS.DB-wal", "prog/KMX/ORDERS.DB-shm", "prog/KMX/leeme.pdf",
           "prog/DAT/pedidos.db-journal", "prog/DAT/datos/Corvana/nota.pdf", "fuera/secreto.pdf"})
         write(QString::fromLatin1(name));
+    // A database of any name, named by CONF.INI.
+    write(QStringLiteral("prog/DAT/CONF.INI"),
+          "[CONEXION]\r\nProvider=SQLite;\r\nData Source=" +
+              path(QStringLiteral("prog/DAT/docs/pedidos.dat")).toUtf8() + ";\r\n");
+    write(QStringLiteral("prog/DAT/docs/pedidos.dat"));
+    write(QStringLiteral("prog/DAT/docs/pedidos.dat-wal"));
     QVERIFY(QFile::link(path(QStringLiteral("fuera")), path(QStringLiteral("prog/DAT/enlace"))));
     QVERIFY(QFile::link(path(QStringLiteral("prog/DAT/docs")),
                         path(QStringLiteral("prog/DAT/dentro"))));
@@ -144,6 +150,12 @@ void TestMovieFileRule::open_data()
     QTest::newRow("journal") << "DAT"
                              << "pedidos.db-journal"
                              << "";
+    QTest::newRow("database CONF.INI names") << "DAT"
+                                             << "docs/Pedidos.DAT"
+                                             << "";
+    QTest::newRow("its write-ahead log") << "DAT"
+                                         << "docs/pedidos.dat-wal"
+                                         << "";
     QTest::newRow("SQLite elsewhere") << "DAT"
                                       << "clientes.sqlite"
                                       << "";
