@@ -419,7 +419,7 @@ void TestExecFile::openDocumentRefusesToLeaveTheFolder_data()
     QTest::newRow("not a document") << "sub/lanzar.desktop";
     QTest::newRow("link to what is not a document") << "sub/falso.pdf";
     QTest::newRow("the program's settings") << "DAT/CONF.INI";
-    QTest::newRow("a database under a document's name") << "KMX/orders.db-wal.pdf";
+    QTest::newRow("anything under KMX") << "KMX/orders.db-wal.pdf";
     QTest::newRow("FIFO") << "tubo.pdf";
 }
 
