@@ -10,6 +10,7 @@
 #include "data/ConnectionString.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -174,6 +175,7 @@ QList<CheckProblem> PresentationChecker::run()
     checkChoiceLists();
     checkDocuments();
     checkConfIni();
+    checkLinks();
     return m_problems;
 }
 
@@ -482,6 +484,31 @@ void PresentationChecker::checkCatalogue(const QString& section)
         add(CheckSeverity::Warning, QStringLiteral("DAT/Interfaz/") + section, 0, section,
             QStringLiteral("falta la carpeta PDF de los documentos de la sección"),
             QStringLiteral("los documentos que pida la película no se abrirán"));
+}
+
+void PresentationChecker::checkLinks()
+{
+    const QString root = QFileInfo(m_folder).canonicalFilePath();
+    if (root.isEmpty())
+        return;
+    // Links are listed, never followed: each one is looked at where it lies.
+    QDirIterator it(m_folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo link(it.next());
+        if (!link.isSymLink())
+            continue;
+        const QString target = link.canonicalFilePath();
+        if (target.isEmpty() || target.startsWith(root + QLatin1Char('/')))
+            continue;
+        const QString relative = QDir(m_folder).relativeFilePath(link.filePath());
+        add(CheckSeverity::Warning, relative, 0, {},
+            (link.isDir() ? QStringLiteral("enlace a una carpeta fuera de la presentación: «%1»")
+                          : QStringLiteral("enlace a un archivo fuera de la presentación: «%1»"))
+                .arg(target),
+            QStringLiteral(
+                "las películas y sus comandos no leerán ni abrirán nada a través de él"));
+    }
 }
 
 void PresentationChecker::checkChoiceLists()

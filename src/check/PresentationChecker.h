@@ -65,6 +65,8 @@ private:
     void checkKeyboard();
     void checkDocuments();
     void checkConfIni();
+    // Links inside the folder that lead out of it: a movie reads nothing through them.
+    void checkLinks();
 
     QString m_folder;
     MediaProbe m_probe;

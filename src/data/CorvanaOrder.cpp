@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -27,24 +28,36 @@ TCorvanaOrder::TCorvanaOrder(QObject* owner)
 
 TCorvanaOrder::~TCorvanaOrder() = default;
 
-void TCorvanaOrder::addNumber(const QString& number)
-{
-    const auto it = std::lower_bound(m_pedido.begin(), m_pedido.end(), number, lessIgnoringCase);
-    if (it != m_pedido.end() && it->compare(number, Qt::CaseInsensitive) == 0)
-        return;
-    m_pedido.insert(it, number);
-}
-
 void TCorvanaOrder::AddReferences(const QString& text)
 {
     if (text.isEmpty())
         return;
+    // The words in one pass. The count of CountWords never sees the last
+    // character, so one word more than it reports is taken; when there is
+    // none it is the empty word, added as such.
     const QStringView comma = u",";
-    // The count never sees the last character, so one more word is asked for;
-    // when there is none it comes back empty and is added as such.
-    const int n = CountWords(text, comma);
-    for (int k = 1; k <= n + 1; ++k)
-        addNumber(GetWord(k, text, comma).trimmed());
+    const int wanted = CountWords(text, comma) + 1;
+    QStringList added;
+    added.reserve(wanted);
+    for (const QStringView word : QStringView(text).split(u',', Qt::SkipEmptyParts)) {
+        if (added.size() == wanted)
+            break;
+        added.append(word.trimmed().toString());
+    }
+    if (added.size() < wanted)
+        added.append(QString());
+    // Sorted once and merged: the numbers chosen before win over equal ones,
+    // and the first of equal new ones over the later.
+    std::stable_sort(added.begin(), added.end(), lessIgnoringCase);
+    QStringList merged;
+    merged.reserve(m_pedido.size() + added.size());
+    std::merge(m_pedido.cbegin(), m_pedido.cend(), added.cbegin(), added.cend(),
+               std::back_inserter(merged), lessIgnoringCase);
+    const auto equal = [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    };
+    merged.erase(std::unique(merged.begin(), merged.end(), equal), merged.end());
+    m_pedido = std::move(merged);
 }
 
 void TCorvanaOrder::LoadCatalogue(const QString& fileName)

@@ -47,8 +47,6 @@ public:
     QString banda;
 
 private:
-    void addNumber(const QString& number);
-
     QString referenceText(const XmlItem& item) const;
 
     std::unique_ptr<XmlReader> m_catalogo;

@@ -3,6 +3,8 @@
 #include "core/GlimUtils.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
+#include "core/MailtoLink.h"
+#include "core/PersonalData.h"
 #include "system/GlimUtilsSystem.h"
 
 #include <QDesktopServices>
@@ -52,8 +54,13 @@ void TLumoraEngine::RunCommand(const QString& command, const QString& argument)
         // folder may be opened, nothing outside it.
         OpenDocument(m_pathXML, argument, ProgramFolder.isEmpty() ? m_pathXML : ProgramFolder);
     } else if (upper == QLatin1String("MAILTO")) {
-        if (!QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + argument)))
-            qCWarning(lcEngine) << "no mail program opened for" << argument;
+        const std::optional<QUrl> link = MailtoLink::fromArgument(argument);
+        if (!link)
+            qCWarning(lcEngine).noquote()
+                << "refused MAILTO:" << PersonalData::forLog(argument, lcEngine());
+        else if (!QDesktopServices::openUrl(*link))
+            qCWarning(lcEngine).noquote()
+                << "no mail program opened for" << PersonalData::forLog(link->path(), lcEngine());
     }
 }
 

@@ -132,10 +132,17 @@ void SmtpClient::setUp()
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, responseSeconds);
     switch (m_settings.tls) {
     case SmtpTls::Never:
+        if (!m_settings.userName.isEmpty())
+            qCWarning(lcMail) << "TLS=no: the user name and password go to" << url()
+                              << "unencrypted";
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
         break;
     case SmtpTls::Try:
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        // Someone on the network could strip STARTTLS: a login goes only
+        // inside TLS.
+        curl_easy_setopt(
+            curl, CURLOPT_USE_SSL,
+            static_cast<long>(m_settings.userName.isEmpty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
         break;
     case SmtpTls::Required:
     case SmtpTls::Implicit:
@@ -318,6 +325,19 @@ void SmtpClient::fail(Stage stage, int rawCode)
         break;
     case CURLE_LOGIN_DENIED:
         text = QStringLiteral("El servidor de correo %1 no aceptó el usuario o la contraseña.");
+        break;
+    case CURLE_USE_SSL_FAILED:
+        text = m_settings.userName.isEmpty()
+                   ? QStringLiteral(
+                         "El servidor de correo %1 no ofrece una conexión cifrada (STARTTLS), "
+                         "que TLS=si exige. Use un servidor que la admita (o el puerto 465) o, "
+                         "si es un servidor interno de confianza, escriba TLS=no en la sección "
+                         "[MAIL] de DAT\\CONF.INI.")
+                   : QStringLiteral(
+                         "El servidor de correo %1 no ofrece una conexión cifrada (STARTTLS); "
+                         "la contraseña no se envía sin cifrar. Use un servidor que la admita "
+                         "(o el puerto 465) o, solo si es un servidor interno de confianza, "
+                         "escriba TLS=no en la sección [MAIL] de DAT\\CONF.INI.");
         break;
     case CURLE_PEER_FAILED_VERIFICATION:
         text = QStringLiteral(

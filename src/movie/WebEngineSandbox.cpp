@@ -1,5 +1,6 @@
 #include "movie/WebEngineSandbox.h"
 
+#include "core/MovieFileRule.h"
 #include "movie/WebEngineSchemeHandler.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ bool WebEngineSandbox::containsPath(const QString& path) const
         return false;
     const QString real = realPath(path);
     const QString prefix = m_root.endsWith(QLatin1Char('/')) ? m_root : m_root + QLatin1Char('/');
-    return real.startsWith(prefix);
+    return real.startsWith(prefix) && !MovieFileRule(m_root).isProgramData(real);
 }
 
 bool WebEngineSandbox::allowsNavigation(const QUrl& url) const

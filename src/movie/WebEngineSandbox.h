@@ -17,7 +17,8 @@ public:
     bool allowsNavigation(const QUrl& url) const;
     // A file or other resource the movie may load.
     bool allowsResource(const QUrl& url) const;
-    // A local path inside the root folder, after links and ".." are followed.
+    // A local path inside the root folder, after links and ".." are followed,
+    // that is none of the program's own files (MovieFileRule).
     bool containsPath(const QString& path) const;
 
 private:

@@ -2,8 +2,6 @@
 
 #include "core/FlashRuntime.h"
 #include "core/Logging.h"
-#include "core/PathResolver.h"
-#include "movie/WebEngineSandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,24 +133,33 @@ QUrl WebEngineSchemeHandler::flashPageFor(const QString& rootFolder, const QStri
     return page;
 }
 
-QString WebEngineSchemeHandler::localFile(const QUrl& url)
+MovieFileRule::Opened WebEngineSchemeHandler::openFile(const QUrl& url)
 {
+    MovieFileRule::Opened refused;
     const QString root = rootOf(url);
-    if (root.isEmpty())
-        return {};
-    const QString path = url.path();
-    if (path.startsWith(runtimePath())) {
-        const QString name = path.mid(runtimePath().size());
-        if (name.contains(QLatin1Char('/')))
-            return {};
-        const QString file = FlashRuntime::folder() + QLatin1Char('/') + name;
-        return QFileInfo(file).isFile() ? file : QString();
+    const std::optional<QString> path = MovieFileRule::decodeUrlPath(url.path(QUrl::FullyEncoded));
+    if (root.isEmpty() || !path) {
+        refused.refusal = QStringLiteral("not a plain path of a folder");
+        return refused;
+    }
+    const QString runtime = runtimePath().mid(1);
+    if (path->startsWith(runtime)) {
+        const QString name = path->mid(runtime.size());
+        if (name.contains(QLatin1Char('/'))) {
+            refused.refusal = QStringLiteral("below the runtime's folder");
+            return refused;
+        }
+        const MovieFileRule rule(FlashRuntime::folder());
+        return rule.open(rule.resolve(FlashRuntime::folder(), name));
     }
     // Names written on Windows may differ in letter case from the files.
-    const QString file = PathResolver::resolve(root + path);
-    if (!QFileInfo(file).isFile() || !WebEngineSandbox(root).containsPath(file))
-        return {};
-    return file;
+    const MovieFileRule rule(root);
+    return rule.open(rule.resolve(root, *path));
+}
+
+QString WebEngineSchemeHandler::localFile(const QUrl& url)
+{
+    return openFile(url).realPath;
 }
 
 void WebEngineSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
@@ -168,13 +175,14 @@ void WebEngineSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         job->reply(mimeType(page).toUtf8(), new QFile(page, job));
         return;
     }
-    const QString file = localFile(url);
-    if (file.isEmpty()) {
-        qCWarning(lcMovie) << "A movie asked for a file outside its folder or missing:"
-                           << url.toDisplayString();
+    MovieFileRule::Opened opened = openFile(url);
+    if (!opened.file) {
+        qCWarning(lcMovie).noquote() << "Refused a movie's request for" << url.toDisplayString()
+                                     << "(" + opened.refusal + ")";
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    auto* device = new QFile(file, job);
-    job->reply(mimeType(file).toUtf8(), device);
+    QFile* device = opened.file.release();
+    device->setParent(job);
+    job->reply(mimeType(opened.realPath).toUtf8(), device);
 }

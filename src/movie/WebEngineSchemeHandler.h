@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MovieFileRule.h"
+
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
@@ -31,9 +33,12 @@ public:
     // The host of a root folder, made on first use, and back.
     static QString hostFor(const QString& rootFolder);
     static QString rootOf(const QUrl& url);
-    // The local file an address of this scheme names, empty when it names
-    // none inside its root folder (or the runtime's folder).
+    // The local file an address of this scheme names (its real path), empty
+    // when it names none a movie may read inside its root folder (or the
+    // runtime's folder).
     static QString localFile(const QUrl& url);
+    // That file, opened; the path rules are MovieFileRule's.
+    static MovieFileRule::Opened openFile(const QUrl& url);
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 };

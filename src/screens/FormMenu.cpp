@@ -84,8 +84,13 @@ void TformMenu::backToMenu()
 
 void TformMenu::enterSection(const QString& section)
 {
+    const QString folder = SectionFolder(ProgramFolder, section);
+    if (folder.isEmpty()) {
+        qCWarning(lcScreens) << "refused IRA: section" << section << "is not a menu folder";
+        return;
+    }
     CurrentMenu = QStringLiteral("OPCION") + section;
-    CurrentMenuFolder = MenuFolder(ProgramFolder, CurrentMenu);
+    CurrentMenuFolder = folder;
     CurrentRequest->LoadCatalogue(CurrentMenuFolder + QStringLiteral("XML\\REFERENCIAS.XML"));
     Engine->GoTo(RegistrationCancelled ? QStringLiteral("Menu") : QStringLiteral("Registro"), 10);
 }

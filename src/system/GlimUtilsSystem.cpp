@@ -3,14 +3,11 @@
 #include "core/FlashRuntime.h"
 #include "core/GlimUtils.h"
 #include "core/Logging.h"
-#include "core/PathResolver.h"
+#include "core/MovieFileRule.h"
 #include "system/ExecFile.h"
 #include "system/SystemDisplaySettings.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <algorithm>
@@ -26,26 +23,6 @@ bool movieRuntimeVersion(int& major, int& minor)
     major = FlashRuntime::majorVersion;
     minor = FlashRuntime::minorVersion;
     return true;
-}
-
-// True when the name, joined to the folder, stays inside the boundary: no
-// absolute path, no ".." that climbs out of it and no link that leads elsewhere.
-bool staysInside(const QString& boundary, const QString& folder, const QString& name,
-                 const QString& resolved)
-{
-    QString slashed = name;
-    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (slashed.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(slashed) ||
-        slashed.contains(QRegularExpression(QStringLiteral("^[A-Za-z]:"))))
-        return false;
-    const QString base = QDir::cleanPath(PathResolver::resolve(boundary));
-    const QString joined =
-        QDir::cleanPath(PathResolver::resolve(folder) + QLatin1Char('/') + slashed);
-    if (!joined.startsWith(base + QLatin1Char('/')))
-        return false;
-    const QString realBase = QFileInfo(base).canonicalFilePath();
-    const QString realFile = QFileInfo(resolved).canonicalFilePath();
-    return realFile.isEmpty() || realFile.startsWith(realBase + QLatin1Char('/'));
 }
 
 } // namespace
@@ -83,21 +60,36 @@ bool RunProgram(const QString& command, const QString& parameters, bool wait)
     return launcher.Execute();
 }
 
-void OpenDocument(const QString& folder, const QString& name, const QString& boundary)
+bool OpenDocument(const QString& folder, const QString& name, const QString& boundary)
 {
-    const QString full = (AddBackslash(folder) + name).left(255);
-    const QString resolved = PathResolver::resolve(full);
     const QString limit = boundary.isEmpty() ? folder : boundary;
-    if (!staysInside(limit, folder, name, resolved)) {
-        qCWarning(lcSystem) << "refused to open" << name << "outside" << limit;
-        return;
+    const MovieFileRule rule(limit);
+    const QString resolved = rule.resolve(folder, name.left(255));
+    if (resolved.isEmpty() || !MovieFileRule::isDocument(resolved)) {
+        qCWarning(lcSystem) << "refused to open" << name << "from" << folder
+                            << "(not a document inside" << limit << ")";
+        return false;
     }
+    const MovieFileRule::Opened opened = rule.open(resolved);
+    if (opened.file && !MovieFileRule::isDocument(opened.realPath)) {
+        qCWarning(lcSystem) << "refused to open" << name << "from" << folder
+                            << "(a link to what is not a document)";
+        return false;
+    }
+    if (!opened.file) {
+        qCWarning(lcSystem).noquote()
+            << "refused to open" << name << "from" << folder << "(" + opened.refusal + ")";
+        return false;
+    }
+    // The real path, checked above: no link is followed again on the way.
     TExecFile launcher;
-    launcher.setCommandLine(resolved);
+    launcher.setCommandLine(opened.realPath);
     launcher.setWait(true);
     launcher.setWindowStyle(TWindowStyle::wsNorm);
     launcher.setAssociate(true);
     launcher.setAssociateOnly(true);
     if (!launcher.Execute())
-        qCWarning(lcSystem) << "could not open" << resolved << "error" << launcher.ErrorCode();
+        qCWarning(lcSystem) << "could not open" << opened.realPath << "error"
+                            << launcher.ErrorCode();
+    return true;
 }

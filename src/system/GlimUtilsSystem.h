@@ -11,5 +11,7 @@ bool FlashVersionAtLeast(float minimum);
 bool RunProgram(const QString& command, const QString& parameters, bool wait);
 // Opens a document in its associated program and waits for it. The name is
 // resolved against the folder and must stay inside the boundary (the folder
-// itself when none is given); a document is never started as a program.
-void OpenDocument(const QString& folder, const QString& name, const QString& boundary = {});
+// itself when none is given), after links too; only a document a
+// presentation holds (MovieFileRule::isDocument), never one of the program's
+// own files, and never started as a program. False when refused.
+bool OpenDocument(const QString& folder, const QString& name, const QString& boundary = {});

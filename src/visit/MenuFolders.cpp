@@ -31,3 +31,13 @@ bool LiesInside(const QString& folder, const QString& path)
     const QString realTarget = QFileInfo(target).canonicalFilePath();
     return realBase.isEmpty() || realTarget.isEmpty() || within(realBase, realTarget);
 }
+
+QString SectionFolder(const QString& programFolder, const QString& section)
+{
+    for (const QChar ch : section) {
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 0x20)
+            return {};
+    }
+    const QString folder = MenuFolder(programFolder, QStringLiteral("OPCION") + section);
+    return LiesInside(programFolder + QStringLiteral("DAT/Interfaz"), folder) ? folder : QString();
+}

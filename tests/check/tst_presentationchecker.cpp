@@ -49,6 +49,7 @@ private slots:
     void sampleHasNoErrors();
     void brokenCopy_data();
     void brokenCopy();
+    void linkInsideIsNoFinding();
     void movieKinds_data();
     void movieKinds();
 
@@ -109,6 +110,11 @@ bool TestPresentationChecker::breakCopy(const QString& folder)
                      "HOST=") &&
            replaceIn(dat + QStringLiteral("CONF.INI"),
                      "InfoEMail=informacion.medica@laboratorios-aldana.es", "InfoEMail=") &&
+           // A folder link that leads out of the presentation, and one that stays in.
+           QFile::link(m_sample.path() + QStringLiteral("/DAT"),
+                       dat + QStringLiteral("interfaz/opcion1/fuera")) &&
+           QFile::link(dat + QStringLiteral("interfaz/opcion2"),
+                       dat + QStringLiteral("interfaz/opcion1/dentro")) &&
            // Windows-1252 bytes under a UTF-8 declaration.
            replaceIn(settings, QByteArray("Presentaci\xC3\xB3n"), QByteArray("Presentaci\xF3n"));
 }
@@ -155,6 +161,8 @@ void TestPresentationChecker::brokenCopy_data()
     QTest::newRow("no HOST") << "DAT/CONF.INI: MAIL: error: falta HOST";
     QTest::newRow("empty address") << "DAT/CONF.INI: MAIL: aviso: «InfoEMail» está vacío → se "
                                       "usará la dirección por defecto";
+    QTest::newRow("folder link out")
+        << "DAT/interfaz/opcion1/fuera: aviso: enlace a una carpeta fuera de la presentación";
     QTest::newRow("false UTF-8 declaration")
         << "DAT/SETTINGS.XML:1: aviso: declara UTF-8 pero su contenido es Windows-1252";
 }
@@ -167,6 +175,12 @@ void TestPresentationChecker::brokenCopy()
     for (const QString& line : std::as_const(m_brokenLines))
         found = found || line.contains(expected);
     QVERIFY2(found, qPrintable(m_brokenLines.join('\n')));
+}
+
+void TestPresentationChecker::linkInsideIsNoFinding()
+{
+    for (const QString& line : std::as_const(m_brokenLines))
+        QVERIFY2(!line.contains(QStringLiteral("opcion1/dentro")), qPrintable(line));
 }
 
 void TestPresentationChecker::movieKinds_data()

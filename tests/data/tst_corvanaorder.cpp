@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 class TestCorvanaOrder final : public QObject
 {
     Q_OBJECT
@@ -13,6 +15,7 @@ private slots:
     void init();
     void addReferences_data();
     void addReferences();
+    void largeListFromOneCommand();
     void listReferences_data();
     void listReferences();
     void utf8TextInAWindows1252File();
@@ -78,6 +81,26 @@ void TestCorvanaOrder::addReferences()
     TCorvanaOrder order;
     for (const QString& text : calls)
         order.AddReferences(text);
+    QCOMPARE(order.pedido(), expected);
+}
+
+void TestCorvanaOrder::largeListFromOneCommand()
+{
+    // A movie's whole catalogue at once, in its own order, with repeats.
+    constexpr int count = 40000;
+    QStringList words;
+    for (int n = count; n >= 1; --n)
+        words.append(QString::number(n));
+    words.append(QStringLiteral(" 12 "));
+    words.append(QStringLiteral("7"));
+    TCorvanaOrder order;
+    order.AddReferences(QStringLiteral("5"));
+    order.AddReferences(words.join(QLatin1Char(',')));
+    QStringList expected;
+    for (int n = 1; n <= count; ++n)
+        expected.append(QString::number(n));
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(order.pedido().size(), count);
     QCOMPARE(order.pedido(), expected);
 }
 

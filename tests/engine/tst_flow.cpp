@@ -4,6 +4,7 @@
 #include "engine/LumoraEngine.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,7 @@ private slots:
     void nextScreenName();
     void runCommand_data();
     void runCommand();
+    void mailtoOpensTheMailProgram_data();
     void mailtoOpensTheMailProgram();
     void verArchivoStaysInTheProgramFolder_data();
     void verArchivoStaysInTheProgramFolder();
@@ -65,6 +67,16 @@ void TestFlow::verArchivoStaysInTheProgramFolder_data()
     QTest::newRow("..\\DOCS from DAT") << "..\\DOCS\\x.pdf" << true;
     QTest::newRow("beside the settings") << "y.pdf" << true;
     QTest::newRow("out of the program's folder") << "..\\..\\fuera.pdf" << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+    QTest::newRow("CONF.INI") << "CONF.INI" << false;
+    QTest::newRow("conf.ini") << "conf.ini" << false;
+    QTest::newRow("database") << "..\\KMX\\ORDERS.DB" << false;
+    QTest::newRow("write-ahead log, small letters") << "../kmx/orders.db-wal" << false;
+    QTest::newRow("desktop entry") << "lanzar.desktop" << false;
+    QTest::newRow("Java") << "programa.jar" << false;
+    QTest::newRow("link out") << "enlace.pdf" << false;
+    QTest::newRow("link to CONF.INI") << "alias.pdf" << false;
+    QTest::newRow("link to a program") << "falso.pdf" << false;
 }
 
 void TestFlow::verArchivoStaysInTheProgramFolder()
@@ -78,9 +90,25 @@ void TestFlow::verArchivoStaysInTheProgramFolder()
     writeFile(program + QStringLiteral("DAT/SETTINGS.XML"), "<p/>");
     writeFile(program + QStringLiteral("DAT/y.pdf"), "%PDF-1.4\n");
     writeFile(program + QStringLiteral("DOCS/x.pdf"), "%PDF-1.4\n");
+    writeFile(program + QStringLiteral("DAT/CONF.INI"), "[MAIL]\nPassword=s3creto\n");
+    writeFile(program + QStringLiteral("KMX/ORDERS.DB"), "");
+    writeFile(program + QStringLiteral("KMX/ORDERS.DB-wal"), "");
+    writeFile(program + QStringLiteral("DAT/lanzar.desktop"),
+              "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    writeFile(program + QStringLiteral("DAT/programa.jar"), "PK");
     writeFile(root.filePath(QStringLiteral("fuera.pdf")), "%PDF-1.4\n");
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("fuera.pdf")),
+                        program + QStringLiteral("DAT/enlace.pdf")));
+    QVERIFY(QFile::link(program + QStringLiteral("DAT/CONF.INI"),
+                        program + QStringLiteral("DAT/alias.pdf")));
+    QVERIFY(QFile::link(program + QStringLiteral("DAT/lanzar.desktop"),
+                        program + QStringLiteral("DAT/falso.pdf")));
     ProgramFolder = program;
     m_engine->setXmlSettings(program + QStringLiteral("DAT/SETTINGS.XML"));
+    // A refusal is logged once.
+    if (!opens)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^refused to open")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     m_engine->RunCommand(QStringLiteral("VERARCHIVO"), name);
     ProgramFolder.clear();
     QCOMPARE(viewer.recorded().value(0) == QLatin1String("--visor"), opens);
@@ -203,13 +231,37 @@ void TestFlow::runCommand()
     }
 }
 
+void TestFlow::mailtoOpensTheMailProgram_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("opened"); // empty: refused
+    QTest::newRow("address") << "info@laboratorios-aldana.es"
+                             << "mailto:info@laboratorios-aldana.es";
+    QTest::newRow("copies, body and attachment dropped")
+        << "info@laboratorios-aldana.es?subject=Hola&cc=a@fuera.example&bcc=b@fuera.example&"
+           "body=x&attach=DAT/CONF.INI"
+        << "mailto:info@laboratorios-aldana.es?subject=Hola";
+    QTest::newRow("two addresses") << "info@laboratorios-aldana.es,a@fuera.example"
+                                   << "";
+    QTest::newRow("not an address") << "file:///etc/passwd"
+                                    << "";
+    QTest::newRow("undefined") << "undefined"
+                               << "";
+}
+
 void TestFlow::mailtoOpensTheMailProgram()
 {
+    QFETCH(QString, argument);
+    QFETCH(QString, opened);
     MailCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
-    m_engine->RunCommand(QStringLiteral("MailTo"), QStringLiteral("info@laboratorios-aldana.es"));
+    if (opened.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^refused MAILTO")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    m_engine->RunCommand(QStringLiteral("MailTo"), argument);
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:info@laboratorios-aldana.es"))});
+    QCOMPARE(catcher.urls,
+             opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened, QUrl::StrictMode)});
     QVERIFY(!m_engine->GoTimer().isActive());
 }
 

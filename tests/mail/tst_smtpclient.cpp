@@ -397,39 +397,59 @@ void TestSmtpClient::tls_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<SmtpTls>("mode");
+    QTest::addColumn<bool>("login");
     QTest::addColumn<bool>("trusted");
     QTest::addColumn<bool>("sent");
     QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<QString>("refusal");
 
+    const QString certificate =
+        QStringLiteral("^No se pudo comprobar el certificado del servidor de correo.*TLS=no");
+    const QString noStarttls = QStringLiteral(
+        "^El servidor de correo 127\\.0\\.0\\.1 no ofrece una conexión cifrada \\(STARTTLS\\)");
     QTest::newRow("STARTTLS offered, trusted")
-        << "starttls" << SmtpTls::Try << true << true << true;
+        << "starttls" << SmtpTls::Try << true << true << true << true << QString();
     QTest::newRow("STARTTLS required, trusted")
-        << "starttls" << SmtpTls::Required << true << true << true;
+        << "starttls" << SmtpTls::Required << true << true << true << true << QString();
     QTest::newRow("untrusted certificate refused")
-        << "starttls" << SmtpTls::Try << false << false << false;
-    QTest::newRow("never tries") << "starttls" << SmtpTls::Never << false << true << false;
-    QTest::newRow("not offered, tried") << "plain" << SmtpTls::Try << true << true << false;
+        << "starttls" << SmtpTls::Try << true << false << false << false << certificate;
+    QTest::newRow("never tries") << "starttls" << SmtpTls::Never << true << false << true << false
+                                 << QString();
+    QTest::newRow("not offered, tried, no login")
+        << "plain" << SmtpTls::Try << false << true << true << false << QString();
+    QTest::newRow("not offered, tried, login kept back")
+        << "plain" << SmtpTls::Try << true << true << false << false
+        << noStarttls + QStringLiteral("; la contraseña no se envía sin cifrar.*TLS=no");
     QTest::newRow("not offered, required")
-        << "plain" << SmtpTls::Required << true << false << false;
-    QTest::newRow("implicit, trusted") << "implicit" << SmtpTls::Implicit << true << true << true;
+        << "plain" << SmtpTls::Required << false << true << false << false
+        << noStarttls + QStringLiteral(", que TLS=si exige.*TLS=no");
+    QTest::newRow("not offered, never tried, login in clear")
+        << "plain" << SmtpTls::Never << true << true << true << false << QString();
+    QTest::newRow("implicit, trusted")
+        << "implicit" << SmtpTls::Implicit << true << true << true << true << QString();
     QTest::newRow("implicit, untrusted")
-        << "implicit" << SmtpTls::Implicit << false << false << false;
+        << "implicit" << SmtpTls::Implicit << true << false << false << false << certificate;
 }
 
 void TestSmtpClient::tls()
 {
     QFETCH(QString, server);
     QFETCH(SmtpTls, mode);
+    QFETCH(bool, login);
     QFETCH(bool, trusted);
     QFETCH(bool, sent);
     QFETCH(bool, encrypted);
+    QFETCH(QString, refusal);
 
     SmtpTestServer& target = server == QLatin1String("starttls")   ? m_starttlsServer
                              : server == QLatin1String("implicit") ? m_implicitServer
                                                                    : m_server;
+    const int logins = target.counter("logins") + target.counter("failed_logins");
     SmtpSettings s = settings();
     s.port = target.port();
     s.tls = mode;
+    if (!login)
+        s.userName.clear();
     // Another certificate of ours: the server's is then unknown.
     s.caFile = trusted ? m_cert : m_otherCert;
     SmtpClient client(s);
@@ -439,18 +459,17 @@ void TestSmtpClient::tls()
         QVERIFY(sent);
     } catch (const CorvanaError& e) {
         QVERIFY2(!sent, qPrintable(e.message()));
-        // An unknown certificate says what to do about it.
-        QVERIFY2(trusted ? e.message().startsWith(
-                               QStringLiteral("No se pudo establecer una conexión segura"))
-                         : e.message().startsWith(QStringLiteral(
-                               "No se pudo comprobar el certificado del servidor de correo")) &&
-                               e.message().contains(QStringLiteral("TLS=no")),
+        // Each refusal says what to do about it.
+        QVERIFY2(QRegularExpression(refusal).match(e.message()).hasMatch(),
                  qPrintable(e.message()));
     }
     const QList<QJsonObject> messages = target.messages();
     QCOMPARE(messages.size(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(messages[0].value(QLatin1String("tls")).toBool(), encrypted);
+    // Without TLS the password never reaches a server that asked for nothing else.
+    if (!sent)
+        QCOMPARE(target.counter("logins") + target.counter("failed_logins"), logins);
 }
 
 QTEST_GUILESS_MAIN(TestSmtpClient)

@@ -116,6 +116,10 @@ void TestMoviePlayerSandbox::resources_data()
         << QUrl::fromLocalFile(m_root + "/DAT/Interfaz/MENU/menu.html") << false;
     QTest::newRow("file outside") << QUrl::fromLocalFile(m_dir.path() + "/other/secret.txt")
                                   << false;
+    QTest::newRow("the program's settings")
+        << QUrl::fromLocalFile(m_root + "/DAT/CONF.INI") << false;
+    QTest::newRow("the database's log")
+        << QUrl::fromLocalFile(m_root + "/KMX/ORDERS.DB-wal") << false;
     QTest::newRow("data") << QUrl(QStringLiteral("data:image/png;base64,AAAA")) << true;
     QTest::newRow("blob") << QUrl(QStringLiteral("blob:file:///1234")) << true;
     QTest::newRow("http") << QUrl(QStringLiteral("http://127.0.0.1:8080/x.png")) << false;
@@ -210,6 +214,7 @@ void TestMoviePlayerSandbox::schemeFiles_data()
     QTest::newRow("link out of the folder") << "/escape/secret.txt" << QString();
     QTest::newRow("dot dot out") << "/../other/secret.txt" << QString();
     QTest::newRow("encoded dot dot out") << "/%2E%2E/other/secret.txt" << QString();
+    QTest::newRow("encoded slash") << "/escape%2Fsecret.txt" << QString();
     QTest::newRow("runtime file") << "/.corvana/ruffle.js" << runtime + "/ruffle.js";
     QTest::newRow("below the runtime") << "/.corvana/../other/secret.txt" << QString();
     QTest::newRow("missing runtime file") << "/.corvana/nothing.js" << QString();

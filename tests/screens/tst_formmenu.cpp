@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace menutest;
@@ -36,6 +37,8 @@ private slots:
     void sectionWithoutCatalogue();
     void openSectionDocument_data();
     void openSectionDocument();
+    void hostileCommands_data();
+    void hostileCommands();
     void liesInside_data();
     void liesInside();
     void controlsOpenTheDispatcher();
@@ -343,6 +346,70 @@ void TestFormMenu::openSectionDocument()
                                      : QStringList{"--visor", m_fixture.outside(opened)};
     QCOMPARE(recorded(), expected);
     QVERIFY(!Engine->GoTimer().isActive());
+}
+
+void TestFormMenu::hostileCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("args");
+    QTest::newRow("IRA up and out") << "IRA"
+                                    << "/../../../../fuera";
+    QTest::newRow("IRA up and out, Windows way") << "IRA"
+                                                 << "2\\..\\..\\..\\..\\fuera";
+    QTest::newRow("IRA to a section linked outside") << "IRA"
+                                                     << "9";
+    QTest::newRow("IRA with a line break") << "IRA"
+                                           << "2\n";
+    QTest::newRow("ABRIRFICHERO CONF.INI") << "ABRIRFICHERO"
+                                           << "..\\..\\..\\CONF.INI";
+    QTest::newRow("ABRIRFICHERO database") << "ABRIRFICHERO"
+                                           << "../../../../KMX/orders.db";
+    QTest::newRow("ABRIRFICHERO desktop entry") << "ABRIRFICHERO"
+                                                << "lanzar.desktop";
+    QTest::newRow("ABRIRFICHERO Java") << "ABRIRFICHERO"
+                                       << "programa.JAR";
+    QTest::newRow("ABRIRFICHERO link to CONF.INI") << "ABRIRFICHERO"
+                                                   << "alias.pdf";
+    QTest::newRow("VERARCHIVO CONF.INI") << "VERARCHIVO"
+                                         << "conf.INI";
+    QTest::newRow("MAILTO two addresses") << "MAILTO"
+                                          << "a@clinica.es;b@fuera.example";
+}
+
+void TestFormMenu::hostileCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, args);
+    writeFile(m_fixture.program(QStringLiteral("DAT/CONF.INI")), "[MAIL]\nPassword=s3creto\n");
+    writeFile(m_fixture.program(QStringLiteral("KMX/orders.db")), "");
+    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/PDF/lanzar.desktop")),
+              "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/PDF/programa.JAR")), "PK");
+    QVERIFY(QFile::link(m_fixture.program(QStringLiteral("DAT/CONF.INI")),
+                        m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/PDF/alias.pdf"))));
+    writeFile(m_fixture.outside(QStringLiteral("fuera/XML/REFERENCIAS.XML")), catalogue(9));
+    QVERIFY(QFile::link(m_fixture.outside(QStringLiteral("fuera")),
+                        m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION9"))));
+
+    CurrentMenu = QStringLiteral("OPCION2");
+    const auto form = showMenu();
+    CurrentRequest->LoadCatalogue(CurrentMenuFolder + QStringLiteral("XML/REFERENCIAS.XML"));
+    CurrentRequest->AddReferences(QStringLiteral("1,3"));
+    const QString folder = CurrentMenuFolder;
+
+    // Refused, logged once, and the screen stays as it was.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^refused")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    emit form->flashMenu()->fsCommand(command, args);
+    QVERIFY2(m_fixture.errors.isEmpty(), qPrintable(m_fixture.errors.join('\n')));
+    QCOMPARE(recorded(), QStringList{QStringLiteral("<not run>")});
+    QVERIFY(!Engine->GoTimer().isActive());
+    QCOMPARE(CurrentMenu, QStringLiteral("OPCION2"));
+    QCOMPARE(CurrentMenuFolder, folder);
+    QCOMPARE(CurrentRequest->pedido(), (QStringList{"1", "3"}));
+    QList<TReferenceLine> lines;
+    CurrentRequest->ListReferences(lines);
+    QCOMPARE(lines.size(), 4);
 }
 
 void TestFormMenu::liesInside_data()

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
@@ -113,6 +115,7 @@ void TestExecFile::initTestCase()
 )");
     writeFile(config + QStringLiteral("/mimeapps.list"), R"([Default Applications]
 application/x-corvana-test=corvana-viewer.desktop
+application/pdf=corvana-viewer.desktop
 application/x-corvana-hidden=corvana-hidden.desktop;corvana-viewer.desktop
 )");
     const QByteArray recorder = path(QStringLiteral("record.sh")).toUtf8();
@@ -359,14 +362,14 @@ void TestExecFile::openDocument_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("plain") << path(QStringLiteral("docs")) << "Ficha tecnica.corvtest"
-                           << path(QStringLiteral("docs/Ficha tecnica.corvtest"));
+    QTest::newRow("plain") << path(QStringLiteral("docs")) << "Ficha tecnica.pdf"
+                           << path(QStringLiteral("docs/Ficha tecnica.pdf"));
     QTest::newRow("Windows name, other case")
         << path(QStringLiteral("docs")) + "\\"
-        << "SUB\\ficha TECNICA.CORVTEST" << path(QStringLiteral("docs/sub/Ficha tecnica.corvtest"));
+        << "SUB\\ficha TECNICA.PDF" << path(QStringLiteral("docs/sub/Ficha tecnica.pdf"));
     QTest::newRow("dots that stay inside")
-        << path(QStringLiteral("docs")) << "sub/../Ficha tecnica.corvtest"
-        << path(QStringLiteral("docs/Ficha tecnica.corvtest"));
+        << path(QStringLiteral("docs")) << "sub/../Ficha tecnica.pdf"
+        << path(QStringLiteral("docs/Ficha tecnica.pdf"));
 }
 
 void TestExecFile::openDocument()
@@ -374,8 +377,8 @@ void TestExecFile::openDocument()
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, opened);
-    writeFile(path(QStringLiteral("docs/Ficha tecnica.corvtest")), "ficha\n");
-    writeFile(path(QStringLiteral("docs/sub/Ficha tecnica.corvtest")), "ficha\n");
+    writeFile(path(QStringLiteral("docs/Ficha tecnica.pdf")), "ficha\n");
+    writeFile(path(QStringLiteral("docs/sub/Ficha tecnica.pdf")), "ficha\n");
     OpenDocument(folder, name);
     QCOMPARE(recorded(), (QStringList{"--visor", opened}));
 }
@@ -384,22 +387,22 @@ void TestExecFile::openDocumentWithinABoundary_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("..\\DOCS from DAT") << "..\\DOCS\\x.corvtest" << true;
-    QTest::newRow("../docs, other case") << "../docs/X.CORVTEST" << true;
-    QTest::newRow("out of the program's folder") << "..\\..\\secreto.corvtest" << false;
-    QTest::newRow("absolute, inside") << path(QStringLiteral("prog/DOCS/x.corvtest")) << false;
+    QTest::newRow("..\\DOCS from DAT") << "..\\DOCS\\x.pdf" << true;
+    QTest::newRow("../docs, other case") << "../docs/X.PDF" << true;
+    QTest::newRow("out of the program's folder") << "..\\..\\secreto.pdf" << false;
+    QTest::newRow("absolute, inside") << path(QStringLiteral("prog/DOCS/x.pdf")) << false;
 }
 
 void TestExecFile::openDocumentWithinABoundary()
 {
     QFETCH(QString, name);
     QFETCH(bool, opens);
-    writeFile(path(QStringLiteral("prog/DOCS/x.corvtest")), "doc\n");
-    writeFile(path(QStringLiteral("secreto.corvtest")), "fuera\n");
+    writeFile(path(QStringLiteral("prog/DOCS/x.pdf")), "doc\n");
+    writeFile(path(QStringLiteral("secreto.pdf")), "fuera\n");
     QDir().mkpath(path(QStringLiteral("prog/DAT")));
     OpenDocument(path(QStringLiteral("prog/DAT")), name, path(QStringLiteral("prog")));
     const QStringList expected =
-        opens ? QStringList{QStringLiteral("--visor"), path(QStringLiteral("prog/DOCS/x.corvtest"))}
+        opens ? QStringList{QStringLiteral("--visor"), path(QStringLiteral("prog/DOCS/x.pdf"))}
               : QStringList{QStringLiteral("<not run>")};
     QCOMPARE(recorded(), expected);
 }
@@ -407,21 +410,32 @@ void TestExecFile::openDocumentWithinABoundary()
 void TestExecFile::openDocumentRefusesToLeaveTheFolder_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("parent") << "../secreto.corvtest";
-    QTest::newRow("parent, Windows way") << "..\\secreto.corvtest";
-    QTest::newRow("climbs out after a step") << "sub/../../secreto.corvtest";
-    QTest::newRow("absolute") << path(QStringLiteral("secreto.corvtest"));
-    QTest::newRow("drive") << "C:\\secreto.corvtest";
-    QTest::newRow("link leading out") << "enlace.corvtest";
+    QTest::newRow("parent") << "../secreto.pdf";
+    QTest::newRow("parent, Windows way") << "..\\secreto.pdf";
+    QTest::newRow("climbs out after a step") << "sub/../../secreto.pdf";
+    QTest::newRow("absolute") << path(QStringLiteral("secreto.pdf"));
+    QTest::newRow("drive") << "C:\\secreto.pdf";
+    QTest::newRow("link leading out") << "enlace.pdf";
+    QTest::newRow("not a document") << "sub/lanzar.desktop";
+    QTest::newRow("link to what is not a document") << "sub/falso.pdf";
+    QTest::newRow("the program's settings") << "DAT/CONF.INI";
+    QTest::newRow("anything under KMX") << "KMX/orders.db-wal.pdf";
+    QTest::newRow("FIFO") << "tubo.pdf";
 }
 
 void TestExecFile::openDocumentRefusesToLeaveTheFolder()
 {
     QFETCH(QString, name);
-    writeFile(path(QStringLiteral("secreto.corvtest")), "fuera\n");
-    writeFile(path(QStringLiteral("docs/sub/x.corvtest")), "dentro\n");
-    QFile::link(path(QStringLiteral("secreto.corvtest")),
-                path(QStringLiteral("docs/enlace.corvtest")));
+    writeFile(path(QStringLiteral("secreto.pdf")), "fuera\n");
+    writeFile(path(QStringLiteral("docs/sub/x.pdf")), "dentro\n");
+    QFile::link(path(QStringLiteral("secreto.pdf")), path(QStringLiteral("docs/enlace.pdf")));
+    writeFile(path(QStringLiteral("docs/sub/lanzar.desktop")),
+              "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    QFile::link(path(QStringLiteral("docs/sub/lanzar.desktop")),
+                path(QStringLiteral("docs/sub/falso.pdf")));
+    writeFile(path(QStringLiteral("docs/DAT/CONF.INI")), "[MAIL]\n");
+    writeFile(path(QStringLiteral("docs/KMX/orders.db-wal.pdf")), "");
+    ::mkfifo(QFile::encodeName(path(QStringLiteral("docs/tubo.pdf"))).constData(), 0600);
     // OpenDocument waits for the viewer, so a viewer started would have left
     // its record by now.
     OpenDocument(path(QStringLiteral("docs")), name);
