@@ -189,10 +189,7 @@ std::optional<Engine> postgresEngine(const QString& state)
     if (storedPhysicians(db) < kPhysicians) {
         std::fprintf(stderr, "bench_data: building %s on %s ...\n", qPrintable(name),
                      qPrintable(address));
-        db.write([&] {
-            QSqlQuery empty = db.prepare(QStringLiteral("TRUNCATE Usuarios, Orders"));
-            db.exec(empty);
-        });
+        QSqlQuery(db.handle()).exec(QStringLiteral("TRUNCATE Usuarios, Orders"));
         fill(db);
         QSqlQuery analyze(db.handle());
         analyze.exec(QStringLiteral("ANALYZE"));
