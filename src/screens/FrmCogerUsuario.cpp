@@ -157,7 +157,8 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     // current.
     ErrorBox::guard([this] {
         m_model->setSearch(QString());
-        selectUser(dmDatos->CurrentUserId());
+        m_keptUserId = dmDatos->CurrentUserId();
+        selectUser(m_keptUserId);
     });
 }
 
@@ -166,16 +167,17 @@ void TfrmCogerUsuario::selectUser(int id)
     int row = m_model->rowOf(id);
     if (row < 0 && m_model->rowCount() > 0)
         row = 0;
+    // A row selected here, not by the visitor, is not the one kept.
+    m_selecting = true;
     if (row < 0) {
         m_lista->selectionModel()->clearCurrentIndex();
-        m_currentUserId = -1;
-        emit currentUserChanged(-1);
-        return;
+    } else {
+        const QModelIndex index = m_model->index(row, 0);
+        m_lista->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_lista->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
-    const QModelIndex index = m_model->index(row, 0);
-    m_lista->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_lista->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    m_selecting = false;
     listaMoved();
 }
 
@@ -183,6 +185,8 @@ void TfrmCogerUsuario::listaMoved()
 {
     const QModelIndex current = m_lista->selectionModel()->currentIndex();
     const int id = current.isValid() ? m_model->userId(current.row()) : -1;
+    if (id > 0 && !m_selecting)
+        m_keptUserId = id;
     if (id == m_currentUserId)
         return;
     m_currentUserId = id;
@@ -194,10 +198,9 @@ void TfrmCogerUsuario::edtBuscarChange(const QString& text)
     if (!m_model)
         return;
     ErrorBox::guard([this, &text] {
-        const int current = m_currentUserId;
         m_model->setSearch(text);
-        // The physician selected stays selected while the search finds him.
-        selectUser(current);
+        // The physician chosen stays selected whenever the search finds him.
+        selectUser(m_keptUserId);
         emit searched(m_model->rowCount());
     });
 }

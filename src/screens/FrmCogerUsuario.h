@@ -51,6 +51,9 @@ private:
     QPushButton* m_btnCerrar;
     UserPickerModel* m_model = nullptr;
     int m_currentUserId = -1;
+    // The physician chosen last: selected again when a search finds him.
+    int m_keptUserId = -1;
+    bool m_selecting = false;
 };
 
 // Shows the user picker modally over the owner. Returns the key (IdUsuario)
