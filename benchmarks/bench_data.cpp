@@ -10,6 +10,7 @@
 #include "data/DmDatos.h"
 #include "data/Signature.h"
 #include "data/SqlDataSet.h"
+#include "data/UserPickerModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -264,6 +265,48 @@ void BM_SaveUser(benchmark::State& state, const Engine& engine, bool update)
     setMedian(state, seconds);
 }
 
+// What the picker does for a search: count the physicians found, find the
+// chosen one among them and read the rows the grid shows.
+void BM_PickerSearch(benchmark::State& state, const Engine& engine, const QString& term)
+{
+    auto dm = openModule(engine);
+    UserPickerModel model(dm->DBconexion(), dm->Users().hasOrderIndex());
+    const int chosen = dm->FindUser(email(kPhysicians / 2)).value_or(-1);
+    std::vector<double> seconds;
+    int found = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        model.setSearch(term);
+        const int row = std::max(0, model.rowOf(chosen));
+        for (int r = row; r < std::min(model.rowCount(), row + 11); ++r)
+            for (int column = 0; column < model.columnCount(); ++column)
+                benchmark::DoNotOptimize(model.index(r, column).data());
+        found = model.rowCount();
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["found"] = found;
+    setMedian(state, seconds);
+}
+
+// Scrolling: a page of the whole list at a random place, not read before.
+void BM_PickerScroll(benchmark::State& state, const Engine& engine)
+{
+    auto dm = openModule(engine);
+    QRandomGenerator random(3);
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        UserPickerModel model(dm->DBconexion(), dm->Users().hasOrderIndex());
+        model.setSearch(QString());
+        const int row = random.bounded(model.rowCount());
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(model.index(row, 0).data());
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    setMedian(state, seconds);
+}
+
 void BM_MoveAndReadSignature(benchmark::State& state, const Engine& engine, bool decode)
 {
     auto dm = openModule(engine);
@@ -307,6 +350,20 @@ void registerBenchmarks(const Engine& engine)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(name("BM_SaveUser/insert").c_str(), BM_SaveUser, engine, false)
         ->Unit(benchmark::kMillisecond);
+    const QList<QPair<const char*, QString>> searches = {
+        {"all", QString()},
+        {"one_letter", QStringLiteral("g")},
+        {"surname", QStringLiteral("garc")},
+        {"both_surnames", QStringLiteral("Muñoz Ló")},
+        {"email", QStringLiteral("medico5")},
+        {"nobody", QStringLiteral("xq")}};
+    for (const auto& [label, term] : searches)
+        benchmark::RegisterBenchmark((name("BM_PickerSearch/") + label).c_str(), BM_PickerSearch,
+                                     engine, term)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name("BM_PickerScroll").c_str(), BM_PickerScroll, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(50);
     benchmark::RegisterBenchmark(name("BM_MoveAndReadSignature/bytes").c_str(),
                                  BM_MoveAndReadSignature, engine, false)
         ->Unit(benchmark::kMicrosecond);
@@ -351,8 +408,16 @@ int main(int argc, char** argv)
         engines.push_back(*postgres);
     else
         std::fprintf(stderr, "bench_data: no PostgreSQL server; its rows are left out\n");
-    for (const Engine& engine : engines)
+    for (const Engine& engine : engines) {
+        // The first open of a database makes the indexes it lacks, once.
+        const auto start = std::chrono::steady_clock::now();
+        openModule(engine);
+        std::fprintf(stderr, "bench_data: first open on %s: %.0f ms\n", qPrintable(engine.name),
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               start)
+                         .count());
         registerBenchmarks(engine);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
