@@ -192,8 +192,8 @@ std::optional<Engine> postgresEngine(const QString& state)
                      qPrintable(address));
         QSqlQuery(db.handle()).exec(QStringLiteral("TRUNCATE Usuarios, Orders"));
         fill(db);
-        QSqlQuery analyze(db.handle());
-        analyze.exec(QStringLiteral("ANALYZE"));
+        // As autovacuum leaves a table that has settled.
+        QSqlQuery(db.handle()).exec(QStringLiteral("VACUUM ANALYZE"));
     }
     return engine;
 }

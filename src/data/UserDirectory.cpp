@@ -84,8 +84,14 @@ void UserDirectory::prepare()
         createIndex(QStringLiteral("IX_Usuarios_Email"), QStringLiteral("lower(Email)"));
     // The picker's order and its searches by surname, name and e-mail. The
     // names carry the version of the key: another key gets new indexes.
+    // PostgreSQL reads the list's pages from this index alone when it holds
+    // what they show.
     createIndex(kOrderIndex, key("Apellido1") + QStringLiteral(", ") + key("Apellido2") +
-                                 QStringLiteral(", IdUsuario"));
+                                 QStringLiteral(", IdUsuario") +
+                                 (engine == DatabaseEngine::PostgreSQL
+                                      ? QStringLiteral(") INCLUDE (Apellido1, Apellido2, Nombre, "
+                                                       "Email, especialidad, Provincia")
+                                      : QString()));
     createIndex(QStringLiteral("IX_Usuarios_Apellido2_1"), key("Apellido2"));
     createIndex(QStringLiteral("IX_Usuarios_Nombre_1"), key("Nombre"));
     createIndex(QStringLiteral("IX_Usuarios_BuscaEmail_1"), key("Email"));

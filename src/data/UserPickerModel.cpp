@@ -12,6 +12,8 @@ namespace {
 
 // Pages kept at once; more are dropped and read again when shown again.
 constexpr int kPagesKept = 64;
+// Below this many found, SQLite sorts them rather than walk its index.
+constexpr int kSortedHere = 2000;
 // Splits of a search with blanks into first and second surname.
 constexpr int kSurnameSplits = 3;
 
@@ -38,8 +40,10 @@ QString UserPickerModel::key(const char* column) const
 
 QString UserPickerModel::from() const
 {
-    // SQLite would otherwise sort the rows found itself, computing every key.
-    if (m_orderIndex && m_database.engine() == DatabaseEngine::SQLite)
+    // SQLite would otherwise sort the rows found itself, computing their
+    // keys: cheaper only for a few.
+    if (m_orderIndex && m_database.engine() == DatabaseEngine::SQLite &&
+        (m_filter.ids.isEmpty() || m_count > kSortedHere))
         return QStringLiteral(" FROM Usuarios INDEXED BY %1").arg(UserDirectory::kOrderIndex);
     return QStringLiteral(" FROM Usuarios");
 }
@@ -59,8 +63,7 @@ UserPickerModel::Filter UserPickerModel::filterFor(const QString& text) const
     QStringList parts;
     for (const char* column : {"Apellido1", "Apellido2", "Nombre", "Email"}) {
         for (const auto& [from, to] : SearchKey::prefixRanges(term)) {
-            parts.append(QStringLiteral("SELECT IdUsuario FROM Usuarios WHERE %1 >= ? AND %1 < ?")
-                             .arg(key(column)));
+            parts.append(QStringLiteral("%1 >= ? AND %1 < ?").arg(key(column)));
             filter.binds << from << to;
         }
     }
@@ -68,13 +71,22 @@ UserPickerModel::Filter UserPickerModel::filterFor(const QString& text) const
     for (qsizetype blank = term.indexOf(u' '); blank > 0 && splits < kSurnameSplits;
          blank = term.indexOf(u' ', blank + 1), ++splits) {
         for (const auto& [from, to] : SearchKey::prefixRanges(term.mid(blank + 1))) {
-            parts.append(
-                QStringLiteral("SELECT IdUsuario FROM Usuarios WHERE %1 = ? AND %2 >= ? AND %2 < ?")
-                    .arg(key("Apellido1"), key("Apellido2")));
+            parts.append(QStringLiteral("%1 = ? AND %2 >= ? AND %2 < ?")
+                             .arg(key("Apellido1"), key("Apellido2")));
             filter.binds << term.left(blank) << from << to;
         }
     }
-    filter.ids = parts.join(QStringLiteral(" UNION "));
+    if (m_database.engine() == DatabaseEngine::SQLite) {
+        // SQLite sorts what it finds by walking the order's index; the
+        // keys found come from a union of the other indexes.
+        filter.ids = QStringLiteral("SELECT IdUsuario FROM Usuarios WHERE ") +
+                     parts.join(QStringLiteral(" UNION SELECT IdUsuario FROM Usuarios WHERE "));
+        filter.condition = QStringLiteral("IdUsuario IN (%1)").arg(filter.ids);
+    } else {
+        // PostgreSQL joins the indexes' findings in one bitmap.
+        filter.condition = QLatin1Char('(') + parts.join(QStringLiteral(") OR (")) +
+                           QLatin1Char(')');
+    }
     return filter;
 }
 
@@ -86,10 +98,12 @@ void UserPickerModel::bind(QSqlQuery& query, const QVariantList& values)
 
 int UserPickerModel::count(const Filter& filter) const
 {
-    QSqlQuery query = m_database.prepare(
-        filter.ids.isEmpty()
-            ? QStringLiteral("SELECT COUNT(*) FROM Usuarios")
-            : QStringLiteral("SELECT COUNT(*) FROM (%1) AS found").arg(filter.ids));
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM Usuarios");
+    if (!filter.ids.isEmpty())
+        sql = QStringLiteral("SELECT COUNT(*) FROM (%1) AS found").arg(filter.ids);
+    else if (!filter.condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + filter.condition;
+    QSqlQuery query = m_database.prepare(sql);
     query.setForwardOnly(true);
     bind(query, filter.binds);
     m_database.exec(query);
@@ -116,8 +130,8 @@ const QList<UserPickerModel::Row>* UserPickerModel::page(int number) const
         return &*it;
     QString sql = QStringLiteral("SELECT IdUsuario, ") + Fields().join(QStringLiteral(", ")) +
                   from();
-    if (!m_filter.ids.isEmpty())
-        sql += QStringLiteral(" WHERE IdUsuario IN (%1)").arg(m_filter.ids);
+    if (!m_filter.condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_filter.condition;
     sql += order() + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPageSize).arg(number * kPageSize);
     QList<Row> rows;
     try {
@@ -190,8 +204,8 @@ int UserPickerModel::rowOf(int id) const
     const QString k1 = key("Apellido1");
     const QString k2 = key("Apellido2");
     QString sql = QStringLiteral("SELECT %1, %2 FROM Usuarios WHERE IdUsuario = ?").arg(k1, k2);
-    if (!m_filter.ids.isEmpty())
-        sql += QStringLiteral(" AND IdUsuario IN (%1)").arg(m_filter.ids);
+    if (!m_filter.condition.isEmpty())
+        sql += QStringLiteral(" AND (%1)").arg(m_filter.condition);
     QSqlQuery self = m_database.prepare(sql);
     self.setForwardOnly(true);
     self.addBindValue(id);
@@ -207,8 +221,8 @@ int UserPickerModel::rowOf(int id) const
                      QStringLiteral(" WHERE (%1 < ? OR (%1 = ? AND (%2 < ? OR (%2 = ? AND "
                                     "IdUsuario < ?))))")
                          .arg(k1, k2);
-    if (!m_filter.ids.isEmpty())
-        before += QStringLiteral(" AND IdUsuario IN (%1)").arg(m_filter.ids);
+    if (!m_filter.condition.isEmpty())
+        before += QStringLiteral(" AND (%1)").arg(m_filter.condition);
     QSqlQuery query = m_database.prepare(before);
     query.setForwardOnly(true);
     bind(query, {first, first, second, second, id});

@@ -53,7 +53,8 @@ private:
     };
     struct Filter
     {
-        QString ids; // a query of the keys found; empty: all
+        QString condition; // of the rows found; empty: all
+        QString ids;       // on SQLite, a query of the keys found
         QVariantList binds;
     };
 

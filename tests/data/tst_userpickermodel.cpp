@@ -166,7 +166,13 @@ void TestUserPickerModel::pagesThroughThousands()
     QCOMPARE(model.index(kPhysicians - 1, 0).data().toString(), QStringLiteral("Ruiz"));
     QCOMPARE(model.userId(kPhysicians), -1);
 
-    // A search over them: the Pérez and the Peña.
+    // Searches finding many (by their second surnames: all) and fewer, which
+    // may be sorted another way: the same order.
+    model.setSearch(QStringLiteral("s0"));
+    QCOMPARE(model.rowCount(), kPhysicians);
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("S00001"));
+    QCOMPARE(model.index(kPhysicians - 1, 0).data().toString(), QStringLiteral("Ruiz"));
+    // The Pérez and the Peña.
     model.setSearch(QStringLiteral("pe"));
     QCOMPARE(model.rowCount(), kPhysicians / 2);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Peña"));
