@@ -132,9 +132,9 @@ void fill(Database& db)
         }
         if (db.engine() == DatabaseEngine::PostgreSQL) {
             // The keys were given: new rows get theirs after them.
-            QSqlQuery next = db.prepare(QStringLiteral(
-                "SELECT setval(pg_get_serial_sequence('usuarios', 'idusuario'), %1)")
-                                            .arg(kPhysicians));
+            QSqlQuery next = db.prepare(
+                QStringLiteral("SELECT setval(pg_get_serial_sequence('usuarios', 'idusuario'), %1)")
+                    .arg(kPhysicians));
             db.exec(next);
         }
     });
@@ -412,10 +412,10 @@ int main(int argc, char** argv)
         // The first open of a database makes the indexes it lacks, once.
         const auto start = std::chrono::steady_clock::now();
         openModule(engine);
-        std::fprintf(stderr, "bench_data: first open on %s: %.0f ms\n", qPrintable(engine.name),
-                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               start)
-                         .count());
+        std::fprintf(
+            stderr, "bench_data: first open on %s: %.0f ms\n", qPrintable(engine.name),
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         registerBenchmarks(engine);
     }
     benchmark::Initialize(&argc, argv);

@@ -11,10 +11,12 @@ const QList<QPair<QString, QString>>& letters()
 {
     static const QList<QPair<QString, QString>> table = [] {
         QList<QPair<QString, QString>> result;
-        const QList<QPair<QString, QString>> lower = {
-            {QStringLiteral("áà"), QStringLiteral("a")}, {QStringLiteral("éè"), QStringLiteral("e")},
-            {QStringLiteral("í"), QStringLiteral("i")},  {QStringLiteral("óò"), QStringLiteral("o")},
-            {QStringLiteral("úü"), QStringLiteral("u")}, {QStringLiteral("ñ"), kEnye}};
+        const QList<QPair<QString, QString>> lower = {{QStringLiteral("áà"), QStringLiteral("a")},
+                                                      {QStringLiteral("éè"), QStringLiteral("e")},
+                                                      {QStringLiteral("í"), QStringLiteral("i")},
+                                                      {QStringLiteral("óò"), QStringLiteral("o")},
+                                                      {QStringLiteral("úü"), QStringLiteral("u")},
+                                                      {QStringLiteral("ñ"), kEnye}};
         for (const auto& [from, to] : lower) {
             for (const QChar c : from) {
                 result.append({QString(c), to});
@@ -70,16 +72,18 @@ QString SearchKey::sql(const QString& column, DatabaseEngine engine)
                 to += text;
             }
         }
-        expression = QStringLiteral("translate(%1, %2, %3)").arg(expression, quoted(from), quoted(to));
+        expression =
+            QStringLiteral("translate(%1, %2, %3)").arg(expression, quoted(from), quoted(to));
         for (const auto& [letter, text] : letters()) {
             if (text.size() > 1)
-                expression =
-                    QStringLiteral("replace(%1, %2, %3)").arg(expression, quoted(letter), quoted(text));
+                expression = QStringLiteral("replace(%1, %2, %3)")
+                                 .arg(expression, quoted(letter), quoted(text));
         }
         return QStringLiteral("(%1 COLLATE \"C\")").arg(expression);
     }
     for (const auto& [letter, text] : letters())
-        expression = QStringLiteral("replace(%1, %2, %3)").arg(expression, quoted(letter), quoted(text));
+        expression =
+            QStringLiteral("replace(%1, %2, %3)").arg(expression, quoted(letter), quoted(text));
     return expression;
 }
 

@@ -42,9 +42,9 @@ struct TableDef
 // The rows of one table, read when first asked for after opening and kept in
 // that order, with a current row that can be moved, edited and appended to.
 // Rows appended stay at the end until the data set is opened again.
-// Large-object fields are read only for the current row. A data set linked to a master shows only the rows
-// whose detail field equals the master's field in the master's current row,
-// and follows every move of the master. Failures throw CorvanaError.
+// Large-object fields are read only for the current row. A data set linked to a master shows only
+// the rows whose detail field equals the master's field in the master's current row, and follows
+// every move of the master. Failures throw CorvanaError.
 class SqlDataSet final : public QObject
 {
     Q_OBJECT

@@ -68,8 +68,8 @@ void UserDirectory::createIndex(const QString& name, const QString& columns)
         });
         qCInfo(lcData).noquote() << "created index" << name;
     } catch (const CorvanaError& error) {
-        qCWarning(lcData).noquote() << "No index" << name
-                                    << "on the physicians; searches are slower:" << error.message();
+        qCWarning(lcData).noquote()
+            << "No index" << name << "on the physicians; searches are slower:" << error.message();
     }
 }
 

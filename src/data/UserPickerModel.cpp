@@ -84,8 +84,8 @@ UserPickerModel::Filter UserPickerModel::filterFor(const QString& text) const
         filter.condition = QStringLiteral("IdUsuario IN (%1)").arg(filter.ids);
     } else {
         // PostgreSQL joins the indexes' findings in one bitmap.
-        filter.condition = QLatin1Char('(') + parts.join(QStringLiteral(") OR (")) +
-                           QLatin1Char(')');
+        filter.condition =
+            QLatin1Char('(') + parts.join(QStringLiteral(") OR (")) + QLatin1Char(')');
     }
     return filter;
 }
@@ -128,8 +128,8 @@ const QList<UserPickerModel::Row>* UserPickerModel::page(int number) const
     const auto it = m_pages.constFind(number);
     if (it != m_pages.constEnd())
         return &*it;
-    QString sql = QStringLiteral("SELECT IdUsuario, ") + Fields().join(QStringLiteral(", ")) +
-                  from();
+    QString sql =
+        QStringLiteral("SELECT IdUsuario, ") + Fields().join(QStringLiteral(", ")) + from();
     if (!m_filter.condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_filter.condition;
     sql += order() + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPageSize).arg(number * kPageSize);
@@ -149,7 +149,8 @@ const QList<UserPickerModel::Row>* UserPickerModel::page(int number) const
     } catch (const CorvanaError& error) {
         // A view is painting: it shows empty rows, and the next search tells.
         if (!m_failed)
-            qCWarning(lcData).noquote() << "The picker's physicians were not read:" << error.message();
+            qCWarning(lcData).noquote()
+                << "The picker's physicians were not read:" << error.message();
         m_failed = true;
         return nullptr;
     }

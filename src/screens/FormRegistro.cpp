@@ -260,7 +260,8 @@ void TformRegistro::doPick()
     m_edtApellido1->setText(picked->apellido1);
     m_edtApellido2->setText(picked->apellido2);
     m_edtEmail->setText(picked->email);
-    m_cmbEspecialidad->setCurrentIndex(FindChoice(m_cmbEspecialidad->entries(), picked->especialidad));
+    m_cmbEspecialidad->setCurrentIndex(
+        FindChoice(m_cmbEspecialidad->entries(), picked->especialidad));
     m_cmbProvincia->setCurrentIndex(FindChoice(m_cmbProvincia->entries(), picked->provincia));
     LoadSignature(picked->firma);
 }

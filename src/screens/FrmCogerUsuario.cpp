@@ -173,8 +173,8 @@ void TfrmCogerUsuario::selectUser(int id)
         m_lista->selectionModel()->clearCurrentIndex();
     } else {
         const QModelIndex index = m_model->index(row, 0);
-        m_lista->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_lista->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
         m_lista->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
     m_selecting = false;

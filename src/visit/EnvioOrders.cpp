@@ -39,8 +39,8 @@ bool StoreOrders(TdmDatos& data, const QString& email, const QStringList& orders
     Database& database = data.DBconexion();
     // All the orders or none: a second press after a failure stores no line twice.
     database.write([&] {
-        QSqlQuery insert =
-            database.prepare(QStringLiteral("INSERT INTO Orders (idUsuario, Pedido) VALUES (?, ?)"));
+        QSqlQuery insert = database.prepare(
+            QStringLiteral("INSERT INTO Orders (idUsuario, Pedido) VALUES (?, ?)"));
         for (const QString& order : orders) {
             insert.addBindValue(*id);
             insert.addBindValue(order);

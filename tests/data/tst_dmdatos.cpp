@@ -520,8 +520,8 @@ void TestDmDatos::saveUserTouchesOnlyHisRow()
                 QStringLiteral("DELETE FROM Usuarios WHERE IdUsuario = %1").arg(picked)));
         }
         // A change elsewhere to a physician not saved here stays.
-        QVERIFY(write.exec(
-            QStringLiteral("UPDATE Usuarios SET Nombre = 'Pedro Luis' WHERE Email = 'pedro@x.es'")));
+        QVERIFY(write.exec(QStringLiteral(
+            "UPDATE Usuarios SET Nombre = 'Pedro Luis' WHERE Email = 'pedro@x.es'")));
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("other"));

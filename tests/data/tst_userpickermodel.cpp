@@ -76,7 +76,8 @@ void TestUserPickerModel::search_data()
     QTest::addColumn<QStringList>("found"); // e-mails, in the list's order
     // García Abad before García López.
     QTest::newRow("surname without its accent") << "garcia" << QStringList{"luz@x.es", "jose@x.es"};
-    QTest::newRow("surname in capitals, cut short") << "GARC" << QStringList{"luz@x.es", "jose@x.es"};
+    QTest::newRow("surname in capitals, cut short")
+        << "GARC" << QStringList{"luz@x.es", "jose@x.es"};
     QTest::newRow("accent typed where none is stored")
         << "gárcía" << QStringList{"luz@x.es", "jose@x.es"};
     QTest::newRow("second surname") << "lopez" << QStringList{"jose@x.es"};
@@ -104,7 +105,8 @@ void TestUserPickerModel::search()
         QStringLiteral("luz@x.es"));
     add(QStringLiteral("Nuria"), QStringLiteral("Muñoz"), QString(), QStringLiteral("nuria@x.es"));
     add(QStringLiteral("Pablo"), QStringLiteral("Munar"), QString(), QStringLiteral("pablo@x.es"));
-    add(QStringLiteral("Ángela"), QStringLiteral("Ortiz"), QString(), QStringLiteral("angela@x.es"));
+    add(QStringLiteral("Ángela"), QStringLiteral("Ortiz"), QString(),
+        QStringLiteral("angela@x.es"));
 
     UserPickerModel model(m_dm->DBconexion(), m_dm->Users().hasOrderIndex());
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -116,8 +118,8 @@ void TestUserPickerModel::search()
 
 void TestUserPickerModel::spanishOrder()
 {
-    for (const char* surname : {"Castro", "Cañas", "Canto", "Álvarez", "alonso", "Ñandú", "Oliva",
-                                "Nuñez", "Nuzzo", ""})
+    for (const char* surname :
+         {"Castro", "Cañas", "Canto", "Álvarez", "alonso", "Ñandú", "Oliva", "Nuñez", "Nuzzo", ""})
         add(QStringLiteral("X"), QString::fromUtf8(surname), QString(),
             QString::fromUtf8(surname) + QStringLiteral("@x.es"));
     UserPickerModel model(m_dm->DBconexion(), m_dm->Users().hasOrderIndex());
@@ -139,7 +141,8 @@ void TestUserPickerModel::pagesThroughThousands()
         for (int n = 0; n < kPhysicians; ++n) {
             insert.addBindValue(QStringLiteral("Médico %1").arg(n));
             insert.addBindValue(surnames[n % surnames.size()]);
-            insert.addBindValue(QStringLiteral("S%1").arg(kPhysicians - n, 5, 10, QLatin1Char('0')));
+            insert.addBindValue(
+                QStringLiteral("S%1").arg(kPhysicians - n, 5, 10, QLatin1Char('0')));
             insert.addBindValue(QStringLiteral("m%1@x.es").arg(n));
             db.exec(insert);
         }
@@ -154,9 +157,9 @@ void TestUserPickerModel::pagesThroughThousands()
         const int id = model.userId(row);
         QVERIFY(id > 0);
         ids.insert(id);
-        const QString key =
-            SearchKey::fold(model.index(row, 0).data().toString(), db.engine()) + u'\x01' +
-            SearchKey::fold(model.index(row, 1).data().toString(), db.engine());
+        const QString key = SearchKey::fold(model.index(row, 0).data().toString(), db.engine()) +
+                            u'\x01' +
+                            SearchKey::fold(model.index(row, 1).data().toString(), db.engine());
         QVERIFY2(after.isNull() || key < after, qPrintable(QStringLiteral("row %1").arg(row)));
         after = key;
     }
@@ -184,7 +187,8 @@ void TestUserPickerModel::rowOfTheCurrentPhysician()
     QList<int> ids;
     for (const char* surname : {"Zapata", "Abad", "Moreno", "Moreno", "Gil"})
         ids << add(QStringLiteral("X"), QString::fromUtf8(surname), QString(),
-                   QString::fromUtf8(surname) + QString::number(ids.size()) + QStringLiteral("@x.es"));
+                   QString::fromUtf8(surname) + QString::number(ids.size()) +
+                       QStringLiteral("@x.es"));
     UserPickerModel model(m_dm->DBconexion(), m_dm->Users().hasOrderIndex());
     model.setSearch(QString());
     for (const int id : std::as_const(ids))

@@ -343,7 +343,7 @@ void TestFrmCogerUsuario::keepsTheChosenPhysician()
         selected << dialog->currentUserId(); // nobody
         QTest::keyClick(field, Qt::Key_Backspace);
         selected << dialog->currentUserId(); // Gómez again
-        QTest::keyClick(field, Qt::Key_Up); // the arrows move in the list
+        QTest::keyClick(field, Qt::Key_Up);  // the arrows move in the list
         selected << dialog->currentUserId();
         QTest::keyClick(field, Qt::Key_Backspace);
         selected << dialog->currentUserId(); // all: the one chosen with the arrow
@@ -373,7 +373,9 @@ void TestFrmCogerUsuario::pagesThroughMany()
         QTableView* grid = dialog->lista();
         rows = grid->model()->rowCount();
         grid->setFocus();
-        const auto current = [grid] { return grid->currentIndex().siblingAtColumn(0).data().toString(); };
+        const auto current = [grid] {
+            return grid->currentIndex().siblingAtColumn(0).data().toString();
+        };
         seen << current();
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         seen << current();
