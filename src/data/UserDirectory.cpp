@@ -31,6 +31,16 @@ QVariant orNull(const QString& text)
     return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
+// Nombre, Apellido1, Apellido2, Email, especialidad, Provincia and Firma.
+void bindFields(QSqlQuery& query, const TRegistroKMX& physician)
+{
+    for (const QString& text : {physician.nombre, physician.apellido1, physician.apellido2,
+                                physician.email, physician.especialidad, physician.provincia})
+        query.addBindValue(orNull(text));
+    query.addBindValue(physician.firma.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
+                                                 : QVariant(physician.firma));
+}
+
 } // namespace
 
 UserDirectory::UserDirectory(Database& database)
@@ -163,11 +173,7 @@ bool UserDirectory::update(int id, const TRegistroKMX& physician)
     QSqlQuery query = m_database.prepare(
         QStringLiteral("UPDATE Usuarios SET Nombre = ?, Apellido1 = ?, Apellido2 = ?, Email = ?, "
                        "especialidad = ?, Provincia = ?, Firma = ? WHERE IdUsuario = ?"));
-    for (const QString& text : {physician.nombre, physician.apellido1, physician.apellido2,
-                                physician.email, physician.especialidad, physician.provincia})
-        query.addBindValue(orNull(text));
-    query.addBindValue(physician.firma.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
-                                                 : QVariant(physician.firma));
+    bindFields(query, physician);
     query.addBindValue(id);
     m_database.exec(query);
     return query.numRowsAffected() > 0;
@@ -178,11 +184,7 @@ int UserDirectory::insert(const TRegistroKMX& physician)
     QSqlQuery query = m_database.prepare(
         QStringLiteral("INSERT INTO Usuarios (Nombre, Apellido1, Apellido2, Email, especialidad, "
                        "Provincia, Firma) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING IdUsuario"));
-    for (const QString& text : {physician.nombre, physician.apellido1, physician.apellido2,
-                                physician.email, physician.especialidad, physician.provincia})
-        query.addBindValue(orNull(text));
-    query.addBindValue(physician.firma.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
-                                                 : QVariant(physician.firma));
+    bindFields(query, physician);
     m_database.exec(query);
     if (!query.next())
         throw CorvanaError(QStringLiteral("No se ha podido guardar el médico."));
