@@ -48,6 +48,13 @@ QString UserPickerModel::from() const
     return QStringLiteral(" FROM Usuarios");
 }
 
+bool UserPickerModel::fenced() const
+{
+    // PostgreSQL would walk the order's index and test every row against
+    // the search (its guess of a LIMIT): the rows found are gathered first.
+    return m_database.engine() == DatabaseEngine::PostgreSQL && !m_filter.condition.isEmpty();
+}
+
 QString UserPickerModel::order() const
 {
     return QStringLiteral(" ORDER BY %1, %2, IdUsuario").arg(key("Apellido1"), key("Apellido2"));
@@ -128,11 +135,19 @@ const QList<UserPickerModel::Row>* UserPickerModel::page(int number) const
     const auto it = m_pages.constFind(number);
     if (it != m_pages.constEnd())
         return &*it;
-    QString sql =
-        QStringLiteral("SELECT IdUsuario, ") + Fields().join(QStringLiteral(", ")) + from();
-    if (!m_filter.condition.isEmpty())
-        sql += QStringLiteral(" WHERE ") + m_filter.condition;
-    sql += order() + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPageSize).arg(number * kPageSize);
+    const QString columns = QStringLiteral("IdUsuario, ") + Fields().join(QStringLiteral(", "));
+    QString sql;
+    if (fenced()) {
+        sql = QStringLiteral("SELECT %1 FROM (SELECT %1, %2 AS k1, %3 AS k2 FROM Usuarios WHERE %4 "
+                             "OFFSET 0) AS found ORDER BY k1, k2, IdUsuario")
+                  .arg(columns, key("Apellido1"), key("Apellido2"), m_filter.condition);
+    } else {
+        sql = QStringLiteral("SELECT ") + columns + from();
+        if (!m_filter.condition.isEmpty())
+            sql += QStringLiteral(" WHERE ") + m_filter.condition;
+        sql += order();
+    }
+    sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPageSize).arg(number * kPageSize);
     QList<Row> rows;
     try {
         QSqlQuery query = m_database.prepare(sql);
@@ -218,16 +233,25 @@ int UserPickerModel::rowOf(int id) const
     const QVariant second = self.value(1);
     self.finish();
     // Those before him in the order.
-    QString before = QStringLiteral("SELECT COUNT(*)") + from() +
-                     QStringLiteral(" WHERE (%1 < ? OR (%1 = ? AND (%2 < ? OR (%2 = ? AND "
-                                    "IdUsuario < ?))))")
-                         .arg(k1, k2);
-    if (!m_filter.condition.isEmpty())
-        before += QStringLiteral(" AND (%1)").arg(m_filter.condition);
+    const QString earlier =
+        QStringLiteral("(%1 < ? OR (%1 = ? AND (%2 < ? OR (%2 = ? AND IdUsuario < ?))))");
+    const QVariantList him = {first, first, second, second, id};
+    QString before;
+    if (fenced()) {
+        before = QStringLiteral("SELECT COUNT(*) FROM (SELECT IdUsuario, %1 AS k1, %2 AS k2 FROM "
+                                "Usuarios WHERE %3 OFFSET 0) AS found WHERE ")
+                     .arg(k1, k2, m_filter.condition) +
+                 earlier.arg(QStringLiteral("k1"), QStringLiteral("k2"));
+    } else {
+        before = QStringLiteral("SELECT COUNT(*)") + from() + QStringLiteral(" WHERE ") +
+                 earlier.arg(k1, k2);
+        if (!m_filter.condition.isEmpty())
+            before += QStringLiteral(" AND (%1)").arg(m_filter.condition);
+    }
     QSqlQuery query = m_database.prepare(before);
     query.setForwardOnly(true);
-    bind(query, {first, first, second, second, id});
-    bind(query, m_filter.binds);
+    bind(query, fenced() ? m_filter.binds : him);
+    bind(query, fenced() ? him : m_filter.binds);
     m_database.exec(query);
     return query.next() ? query.value(0).toInt() : -1;
 }

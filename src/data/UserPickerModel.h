@@ -60,6 +60,7 @@ private:
 
     Filter filterFor(const QString& text) const;
     QString from() const;
+    bool fenced() const;
     QString order() const;
     QString key(const char* column) const;
     int count(const Filter& filter) const;
