@@ -3,6 +3,7 @@
 #include "core/CorvanaError.h"
 #include "data/Database.h"
 #include "data/SearchKey.h"
+#include "data/YesNo.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -301,10 +302,7 @@ QVariant SqlDataSet::fromDatabase(const QVariant& raw, FieldType type) const
     case FieldType::Text:
         return raw.toString();
     case FieldType::Boolean:
-        if (raw.typeId() == QMetaType::QString)
-            return raw.toString() == QLatin1String("1") ||
-                   raw.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        return raw.toBool();
+        return YesNo::isYes(raw);
     case FieldType::DateTime:
         if (raw.typeId() == QMetaType::QString)
             return QDateTime::fromString(raw.toString(), Qt::ISODateWithMs);

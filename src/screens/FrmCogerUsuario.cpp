@@ -2,6 +2,7 @@
 
 #include "controls/DialogSkin.h"
 #include "controls/ErrorBox.h"
+#include "controls/TouchScrolling.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
 #include "data/DmDatos.h"
@@ -101,6 +102,7 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     m_btnCerrar->setGeometry(kClientWidth - 40, 0, 40, kTitleHeight);
     m_btnCerrar->setFocusPolicy(Qt::NoFocus);
     m_btnCerrar->setCursor(Qt::PointingHandCursor);
+    m_btnCerrar->setAccessibleName(QStringLiteral("Cerrar"));
     connect(m_btnCerrar, &QPushButton::clicked, this, &QDialog::reject);
 
     auto place = [](QWidget* widget, int x, int y, int width, int height) {
@@ -114,6 +116,7 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     m_edtBuscar->setObjectName(QStringLiteral("edtBuscar"));
     m_edtBuscar->setPlaceholderText(QStringLiteral("Apellidos, nombre o e-mail"));
     m_edtBuscar->setClearButtonEnabled(true);
+    m_edtBuscar->setAccessibleName(QStringLiteral("Buscar"));
     place(m_edtBuscar, 80, 16, 420, 26);
     m_edtBuscar->installEventFilter(this);
     connect(m_edtBuscar, &QLineEdit::textChanged, this, &TfrmCogerUsuario::edtBuscarChange);
@@ -128,6 +131,8 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     m_lista->verticalHeader()->setDefaultSectionSize(20);
     m_lista->horizontalHeader()->setHighlightSections(false);
     m_lista->setWordWrap(false);
+    m_lista->setAccessibleName(QStringLiteral("Usuarios registrados"));
+    EnableTouchScrolling(m_lista);
     connect(m_lista, &QTableView::clicked, this, &TfrmCogerUsuario::listaCellClick);
 
     m_label->setObjectName(QStringLiteral("Label1"));
