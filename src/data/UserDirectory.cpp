@@ -102,7 +102,7 @@ void UserDirectory::prepare()
                                       ? QStringLiteral(") INCLUDE (Apellido1, Apellido2, Nombre, "
                                                        "Email, especialidad, Provincia")
                                       : QString()));
-    createIndex(QStringLiteral("IX_Usuarios_Apellido2_1"), key("Apellido2"));
+    createIndex(QStringLiteral("IX_Usuarios_Segundo_1"), key("Apellido2"));
     createIndex(QStringLiteral("IX_Usuarios_Nombre_1"), key("Nombre"));
     createIndex(QStringLiteral("IX_Usuarios_BuscaEmail_1"), key("Email"));
     m_orderIndex = indexExists(kOrderIndex);
