@@ -1,12 +1,16 @@
-// Speed of the database module with a large physicians' table on SQLite:
-// 100,000 physicians, each with a 20 KB signature, and 300,000 orders.
-// The database is built once in CORVANA_BENCH_DIR (default: a folder in the
-// system's temporary folder) and reused by later runs.
+// Speed of the database module with a large physicians' table: 100,000
+// physicians, each with a 20 KB signature, and 300,000 orders. On SQLite the
+// database is built once in CORVANA_BENCH_DIR (default: a folder in the
+// system's temporary folder) and reused by later runs. With a PostgreSQL test
+// server (--postgres=STATE or CORVANA_PG_STATE naming the folder of
+// tests/support/postgres-start.sh) the same rows run there too, in the
+// database corvana_bench, built once per server.
 
 #include "data/Database.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
 #include "data/SqlDataSet.h"
+#include "data/UserPickerModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +19,7 @@
 #include <QImage>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
@@ -22,11 +27,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kPhysicians = 100000;
 constexpr int kOrdersPerPhysician = 3;
+
+struct Engine
+{
+    QString name;
+    QString connection;
+};
 
 QString benchFolder()
 {
@@ -39,9 +53,13 @@ QString databaseFile()
     return benchFolder() + QStringLiteral("/ORDERS.DB");
 }
 
-QString connectionString()
+// The PostgreSQL test server's address from its state folder, or empty.
+QString postgresAddress(const QString& state)
 {
-    return QStringLiteral("Provider=SQLite;Data Source=%1;").arg(databaseFile());
+    QFile file(state + QStringLiteral("/port"));
+    if (state.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QStringLiteral("127.0.0.1:") + QString::fromLatin1(file.readAll().trimmed());
 }
 
 // A signature-like JPEG of about 20 KB: strokes over noise, grown until the
@@ -78,16 +96,15 @@ QString email(int n)
     return QStringLiteral("medico%1@hospital.es").arg(n);
 }
 
-void buildDatabase()
+int storedPhysicians(Database& db)
 {
-    if (QFile::exists(databaseFile() + QStringLiteral(".complete")))
-        return;
-    QDir().mkpath(benchFolder());
-    QFile::remove(databaseFile());
-    std::fprintf(stderr, "bench_data: building %s ...\n", qPrintable(databaseFile()));
-    Database db;
-    db.setConnectionString(connectionString());
-    db.open();
+    QSqlQuery count = db.prepare(QStringLiteral("SELECT COUNT(*) FROM Usuarios"));
+    db.exec(count);
+    return count.next() ? count.value(0).toInt() : 0;
+}
+
+void fill(Database& db)
+{
     const QByteArray firma = signature();
     QRandomGenerator random(42);
     db.write([&] {
@@ -113,9 +130,72 @@ void buildDatabase()
                 db.exec(order);
             }
         }
+        if (db.engine() == DatabaseEngine::PostgreSQL) {
+            // The keys were given: new rows get theirs after them.
+            QSqlQuery next = db.prepare(
+                QStringLiteral("SELECT setval(pg_get_serial_sequence('usuarios', 'idusuario'), %1)")
+                    .arg(kPhysicians));
+            db.exec(next);
+        }
     });
+}
+
+std::optional<Engine> sqliteEngine()
+{
+    const Engine engine{QStringLiteral("sqlite"),
+                        QStringLiteral("Provider=SQLite;Data Source=%1;").arg(databaseFile())};
+    if (QFile::exists(databaseFile() + QStringLiteral(".complete")))
+        return engine;
+    QDir().mkpath(benchFolder());
+    QFile::remove(databaseFile());
+    std::fprintf(stderr, "bench_data: building %s ...\n", qPrintable(databaseFile()));
+    Database db;
+    db.setConnectionString(engine.connection);
+    db.open();
+    fill(db);
     QFile done(databaseFile() + QStringLiteral(".complete"));
     done.open(QIODevice::WriteOnly);
+    return engine;
+}
+
+std::optional<Engine> postgresEngine(const QString& state)
+{
+    const QString address = postgresAddress(state);
+    if (address.isEmpty())
+        return std::nullopt;
+    const QString name = QStringLiteral("corvana_bench");
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "admin");
+        admin.setHostName(QStringLiteral("127.0.0.1"));
+        admin.setPort(address.section(u':', 1).toInt());
+        admin.setUserName(QStringLiteral("corvana"));
+        admin.setDatabaseName(QStringLiteral("corvana"));
+        if (!admin.open()) {
+            std::fprintf(stderr, "bench_data: no PostgreSQL server at %s\n", qPrintable(address));
+            return std::nullopt;
+        }
+        QSqlQuery exists(admin);
+        exists.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(name));
+        if (!exists.next())
+            QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    const Engine engine{QStringLiteral("postgres"),
+                        QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2;"
+                                       "User ID=corvana;")
+                            .arg(address, name)};
+    Database db;
+    db.setConnectionString(engine.connection);
+    db.open();
+    if (storedPhysicians(db) < kPhysicians) {
+        std::fprintf(stderr, "bench_data: building %s on %s ...\n", qPrintable(name),
+                     qPrintable(address));
+        QSqlQuery(db.handle()).exec(QStringLiteral("TRUNCATE Usuarios, Orders"));
+        fill(db);
+        // As autovacuum leaves a table that has settled.
+        QSqlQuery(db.handle()).exec(QStringLiteral("VACUUM ANALYZE"));
+    }
+    return engine;
 }
 
 double residentMegabytes()
@@ -127,10 +207,10 @@ double residentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
-std::unique_ptr<TdmDatos> openModule()
+std::unique_ptr<TdmDatos> openModule(const Engine& engine)
 {
     auto dm = std::make_unique<TdmDatos>();
-    dm->DBconexion().setConnectionString(connectionString());
+    dm->DBconexion().setConnectionString(engine.connection);
     dm->OpenDatabase();
     return dm;
 }
@@ -143,27 +223,25 @@ void setMedian(benchmark::State& state, std::vector<double>& seconds)
     state.counters["median_ms"] = seconds[seconds.size() / 2] * 1000.0;
 }
 
-void BM_OpenDatabase(benchmark::State& state)
+void BM_OpenDatabase(benchmark::State& state, const Engine& engine)
 {
     double resident = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const double before = residentMegabytes();
         state.ResumeTiming();
-        auto dm = openModule();
+        auto dm = openModule(engine);
         state.PauseTiming();
         resident = std::max(resident, residentMegabytes() - before);
-        benchmark::DoNotOptimize(dm->dbUsuarios()->recordCount());
         dm.reset();
         state.ResumeTiming();
     }
     state.counters["users_rss_MB"] = resident;
 }
-BENCHMARK(BM_OpenDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_SaveUser(benchmark::State& state, bool update)
+void BM_SaveUser(benchmark::State& state, const Engine& engine, bool update)
 {
-    auto dm = openModule();
+    auto dm = openModule(engine);
     QRandomGenerator random(11);
     TRegistroKMX physician;
     physician.nombre = QStringLiteral("Nuevo");
@@ -186,12 +264,52 @@ void BM_SaveUser(benchmark::State& state, bool update)
     }
     setMedian(state, seconds);
 }
-BENCHMARK_CAPTURE(BM_SaveUser, update_by_email, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SaveUser, insert, false)->Unit(benchmark::kMillisecond);
 
-void BM_MoveAndReadSignature(benchmark::State& state, bool decode)
+// What the picker does for a search: count the physicians found, find the
+// chosen one among them and read the rows the grid shows.
+void BM_PickerSearch(benchmark::State& state, const Engine& engine, const QString& term)
 {
-    auto dm = openModule();
+    auto dm = openModule(engine);
+    UserPickerModel model(dm->DBconexion(), dm->Users().hasOrderIndex());
+    const int chosen = dm->FindUser(email(kPhysicians / 2)).value_or(-1);
+    std::vector<double> seconds;
+    int found = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        model.setSearch(term);
+        const int row = std::max(0, model.rowOf(chosen));
+        for (int r = row; r < std::min(model.rowCount(), row + 11); ++r)
+            for (int column = 0; column < model.columnCount(); ++column)
+                benchmark::DoNotOptimize(model.index(r, column).data());
+        found = model.rowCount();
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["found"] = found;
+    setMedian(state, seconds);
+}
+
+// Scrolling: a page of the whole list at a random place, not read before.
+void BM_PickerScroll(benchmark::State& state, const Engine& engine)
+{
+    auto dm = openModule(engine);
+    QRandomGenerator random(3);
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        UserPickerModel model(dm->DBconexion(), dm->Users().hasOrderIndex());
+        model.setSearch(QString());
+        const int row = random.bounded(model.rowCount());
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(model.index(row, 0).data());
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    setMedian(state, seconds);
+}
+
+void BM_MoveAndReadSignature(benchmark::State& state, const Engine& engine, bool decode)
+{
+    auto dm = openModule(engine);
     SqlDataSet* users = dm->dbUsuarios();
     QRandomGenerator random(5);
     for (auto _ : state) {
@@ -203,12 +321,10 @@ void BM_MoveAndReadSignature(benchmark::State& state, bool decode)
             benchmark::DoNotOptimize(firma.toByteArray().size());
     }
 }
-BENCHMARK_CAPTURE(BM_MoveAndReadSignature, bytes, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_MoveAndReadSignature, decoded, true)->Unit(benchmark::kMicrosecond);
 
-void BM_WalkWithOrders(benchmark::State& state)
+void BM_WalkWithOrders(benchmark::State& state, const Engine& engine)
 {
-    auto dm = openModule();
+    auto dm = openModule(engine);
     SqlDataSet* users = dm->dbUsuarios();
     SqlDataSet* orders = dm->dbPedidos();
     for (auto _ : state) {
@@ -220,17 +336,88 @@ void BM_WalkWithOrders(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_WalkWithOrders)->Unit(benchmark::kMillisecond);
+
+void registerBenchmarks(const Engine& engine)
+{
+    const auto name = [&engine](const char* benchmark) {
+        return std::string(benchmark) + '/' + engine.name.toStdString();
+    };
+    benchmark::RegisterBenchmark(name("BM_OpenDatabase").c_str(), BM_OpenDatabase, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark(name("BM_SaveUser/update_by_email").c_str(), BM_SaveUser, engine,
+                                 true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name("BM_SaveUser/insert").c_str(), BM_SaveUser, engine, false)
+        ->Unit(benchmark::kMillisecond);
+    const QList<QPair<const char*, QString>> searches = {
+        {"all", QString()},
+        {"one_letter", QStringLiteral("g")},
+        {"surname", QStringLiteral("garc")},
+        {"both_surnames", QStringLiteral("Muñoz Ló")},
+        {"email", QStringLiteral("medico5")},
+        {"nobody", QStringLiteral("xq")}};
+    for (const auto& [label, term] : searches)
+        benchmark::RegisterBenchmark((name("BM_PickerSearch/") + label).c_str(), BM_PickerSearch,
+                                     engine, term)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name("BM_PickerScroll").c_str(), BM_PickerScroll, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(50);
+    benchmark::RegisterBenchmark(name("BM_MoveAndReadSignature/bytes").c_str(),
+                                 BM_MoveAndReadSignature, engine, false)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(name("BM_MoveAndReadSignature/decoded").c_str(),
+                                 BM_MoveAndReadSignature, engine, true)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(name("BM_WalkWithOrders").c_str(), BM_WalkWithOrders, engine)
+        ->Unit(benchmark::kMillisecond);
+}
+
+// The PostgreSQL state folder: --postgres=STATE, taken out of the arguments,
+// or CORVANA_PG_STATE.
+QString postgresState(int& argc, char** argv)
+{
+    QString state = qEnvironmentVariable("CORVANA_PG_STATE");
+    const QByteArray option = "--postgres=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith(option))
+            state = QString::fromLocal8Bit(argument.mid(option.size()));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return state;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const QString state = postgresState(argc, argv);
     QGuiApplication app(argc, argv); // the JPEG codec is a GUI plug-in
     QLoggingCategory::setFilterRules(QStringLiteral("corvana.data.info=false"));
     std::fprintf(stderr, "bench_data: signature of %lld bytes\n",
                  static_cast<long long>(signature().size()));
-    buildDatabase();
+    std::vector<Engine> engines;
+    if (const auto sqlite = sqliteEngine())
+        engines.push_back(*sqlite);
+    if (const auto postgres = postgresEngine(state))
+        engines.push_back(*postgres);
+    else
+        std::fprintf(stderr, "bench_data: no PostgreSQL server; its rows are left out\n");
+    for (const Engine& engine : engines) {
+        // The first open of a database makes the indexes it lacks, once.
+        const auto start = std::chrono::steady_clock::now();
+        openModule(engine);
+        std::fprintf(
+            stderr, "bench_data: first open on %s: %.0f ms\n", qPrintable(engine.name),
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        registerBenchmarks(engine);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -172,38 +172,36 @@ void TdmDatos::OpenDatabase()
 {
     m_orders->close();
     m_users->close();
+    m_currentUserId = -1;
     m_connection.open();
+    m_directory.prepare();
     m_users->open();
     m_orders->open();
 }
 
-void TdmDatos::SaveUser(int recNo, const TRegistroKMX& physician)
+void TdmDatos::SaveUser(int picked, const TRegistroKMX& physician)
 {
-    if (recNo > 0) {
-        // The picked physician is updated even if his e-mail was changed.
-        m_users->setRecNo(recNo);
-        m_users->edit();
-    } else {
-        // The table as it is now: he may have registered on another kiosk.
-        m_users->open();
-        if (m_users->locate(QStringLiteral("email"), physician.email))
-            m_users->edit();
-        else
-            m_users->append();
-    }
-    try {
-        m_users->setValue(QStringLiteral("Nombre"), physician.nombre);
-        m_users->setValue(QStringLiteral("Apellido1"), physician.apellido1);
-        m_users->setValue(QStringLiteral("Apellido2"), physician.apellido2);
-        m_users->setValue(QStringLiteral("email"), physician.email);
-        m_users->setValue(QStringLiteral("Especialidad"), physician.especialidad);
-        m_users->setValue(QStringLiteral("Provincia"), physician.provincia);
-        m_users->setValue(QStringLiteral("Firma"),
-                          physician.firma.isEmpty() ? QVariant() : QVariant(physician.firma));
-        m_users->post();
-    } catch (...) {
-        // Nothing was written; the row must not be posted again by a later move.
-        m_users->cancel();
-        throw;
-    }
+    const int id = m_directory.save(picked, physician);
+    m_currentUserId = id;
+    // Grids over the physicians show him; rows not read are not read for it.
+    m_users->refreshRow(id);
+}
+
+std::optional<int> TdmDatos::FindUser(const QString& email) const
+{
+    return m_directory.findByEmail(email);
+}
+
+std::optional<TRegistroKMX> TdmDatos::ReadUser(int id) const
+{
+    return m_directory.read(id);
+}
+
+int TdmDatos::CurrentUserId() const
+{
+    if (m_currentUserId > 0)
+        return m_currentUserId;
+    if (m_users->isLoaded() && m_users->currentRow() >= 0)
+        return m_users->value(QStringLiteral("IdUsuario")).toInt();
+    return -1;
 }

@@ -2,12 +2,14 @@
 
 #include "data/Database.h"
 #include "data/RegistroKMX.h"
+#include "data/UserDirectory.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class DataSetModel;
 class IniFile;
@@ -37,11 +39,24 @@ public:
     // a DataFolder apart from the program's, the default file and the value
     // written back are there, in DAT/CONF.INI and KMX/ORDERS.DB.
     void ConfigureConnection();
-    // Connects, then opens dbUsuarios, then dbPedidos. Throws CorvanaError.
+    // Connects, makes the physicians' indexes that are missing, then opens
+    // dbUsuarios, then dbPedidos (whose rows are read when first asked for).
+    // Throws CorvanaError.
     void OpenDatabase();
-    // Stores a physician: the picked row when recNo > 0, else the first row
-    // with his e-mail ignoring case, else a new row. Throws CorvanaError.
-    void SaveUser(int recNo, const TRegistroKMX& physician);
+    // Stores a physician: in the row of the picked physician (his key, from
+    // the user picker) when picked > 0, else in the row with his e-mail
+    // ignoring case, else in a new row; only that row is read and written.
+    // The physician becomes the current one. Throws CorvanaError.
+    void SaveUser(int picked, const TRegistroKMX& physician);
+    // The key of the physician with this e-mail, ignoring case.
+    std::optional<int> FindUser(const QString& email) const;
+    // One physician's stored data, with his signature.
+    std::optional<TRegistroKMX> ReadUser(int id) const;
+    // The physician saved or picked last (his key), else the current row of
+    // dbUsuarios when its rows are read; -1 when there is none.
+    int CurrentUserId() const;
+    void SetCurrentUserId(int id) { m_currentUserId = id; }
+    const UserDirectory& Users() const { return m_directory; }
 
     Database& DBconexion() { return m_connection; }
     SqlDataSet* dbUsuarios() const { return m_users; }
@@ -57,6 +72,8 @@ private:
     static void writeBack(IniFile& ini, const QString& value);
 
     Database m_connection;
+    UserDirectory m_directory{m_connection};
+    int m_currentUserId = -1;
     SqlDataSet* m_orders;
     SqlDataSet* m_users;
     DataSetModel* m_usersModel;

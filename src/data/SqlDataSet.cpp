@@ -2,22 +2,17 @@
 
 #include "core/CorvanaError.h"
 #include "data/Database.h"
+#include "data/SearchKey.h"
 #include "data/YesNo.h"
 
-#include <QCollator>
 #include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <algorithm>
-#include <numeric>
-
-namespace {
-
 // Repeated texts (provinces, specialities) share one copy. A field with many
 // different values (e-mails) stops being pooled, so the pool stays small.
-class TextPool final
+class SqlDataSet::TextPool final
 {
 public:
     QString intern(const QString& text)
@@ -35,6 +30,8 @@ private:
     static constexpr qsizetype kLimit = 4096;
     QHash<QString, QString> m_pool;
 };
+
+namespace {
 
 QMetaType metaTypeOf(FieldType type)
 {
@@ -117,23 +114,16 @@ void SqlDataSet::open()
         close();
     if (!m_database.isOpen())
         throw CorvanaError(QStringLiteral("La base de datos no está abierta."));
+    // The rows are read when first asked for; only the columns are checked now.
+    QSqlQuery check = m_database.prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(selectList(), m_table.table));
+    m_database.exec(check);
+    check.finish();
     emit aboutToReset();
     m_state = State::Browse;
-    m_stale = true;
-    if (m_master)
-        m_masterValue = m_master->isOpen() && m_master->recordCount() > 0
-                            ? m_master->value(m_masterField)
-                            : QVariant();
-    try {
-        load();
-    } catch (...) {
-        m_state = State::Inactive;
-        m_columns.clear();
-        emit resetDone();
-        throw;
-    }
+    clearRows();
+    m_wantedKey = QVariant();
     emit resetDone();
-    emit currentRowChanged(m_row);
 }
 
 void SqlDataSet::close()
@@ -142,22 +132,38 @@ void SqlDataSet::close()
         return;
     emit aboutToReset();
     m_state = State::Inactive;
-    m_columns.clear();
-    m_row = -1;
-    m_eof = true;
+    clearRows();
     m_stale = false;
     m_buffer.clear();
-    m_blobKey = QVariant();
-    m_blobs.clear();
-    m_locateIndexes.clear();
+    m_wantedKey = QVariant();
     emit resetDone();
     emit currentRowChanged(-1);
 }
 
+void SqlDataSet::clearRows()
+{
+    m_columns = QList<QList<QVariant>>(m_table.fields.size());
+    m_row = -1;
+    m_eof = true;
+    m_stale = true;
+    m_blobKey = QVariant();
+    m_blobs.clear();
+    m_locateIndexes.clear();
+}
+
 void SqlDataSet::ensureLoaded() const
 {
-    if (m_stale)
+    if (m_stale && isOpen())
         const_cast<SqlDataSet*>(this)->load();
+}
+
+QString SqlDataSet::orderClause() const
+{
+    QStringList terms;
+    for (const QString& name : std::as_const(m_table.sortByText))
+        terms.append(SearchKey::sql(name, m_database.engine()));
+    terms.append(m_table.orderBy);
+    return terms.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + terms.join(u", ");
 }
 
 void SqlDataSet::load()
@@ -168,76 +174,122 @@ void SqlDataSet::load()
     m_row = -1;
     m_eof = true;
     m_blobKey = QVariant();
-    if (m_master && m_masterValue.isNull())
-        return;
+    if (m_master) {
+        m_masterValue = m_master->isOpen() && m_master->currentRow() >= 0
+                            ? m_master->value(m_masterField)
+                            : QVariant();
+        if (m_masterValue.isNull())
+            return;
+    }
 
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), m_table.table);
     if (m_master)
         sql += QStringLiteral(" WHERE %1 = ?").arg(m_detailField);
-    if (!m_table.orderBy.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + m_table.orderBy.join(QStringLiteral(", "));
+    sql += orderClause();
     QSqlQuery query = m_database.prepare(sql);
     query.setForwardOnly(true);
     if (m_master)
         query.addBindValue(m_masterValue);
-    m_database.exec(query);
+    try {
+        m_database.exec(query);
+    } catch (...) {
+        m_stale = true;
+        throw;
+    }
 
     QList<TextPool> pools(m_table.fields.size());
-    const int count = static_cast<int>(m_table.fields.size());
-    while (query.next()) {
-        for (int i = 0; i < count; ++i) {
-            const FieldType type = m_table.fields[i].type;
-            QVariant v = query.value(i);
-            if (type == FieldType::Blob) {
-                m_columns[i].append(v.toInt() != 0 ? QVariant(true) : QVariant());
-            } else if (type == FieldType::Text && !v.isNull()) {
-                m_columns[i].append(pools[i].intern(v.toString()));
-            } else {
-                m_columns[i].append(fromDatabase(v, type));
-            }
-        }
-    }
+    while (query.next())
+        appendFrom(query, pools);
     query.finish();
-    sortRows();
     if (recordCount() > 0) {
         m_row = 0;
         m_eof = false;
     }
+    if (!m_wantedKey.isNull()) {
+        const int row = rowOfKey(m_wantedKey);
+        m_wantedKey = QVariant();
+        if (row >= 0)
+            m_row = row;
+    }
 }
 
-void SqlDataSet::sortRows()
+void SqlDataSet::appendFrom(const QSqlQuery& query, QList<TextPool>& pools)
 {
-    if (m_table.sortByText.isEmpty() || recordCount() < 2)
+    const int count = static_cast<int>(m_table.fields.size());
+    for (int i = 0; i < count; ++i) {
+        const FieldType type = m_table.fields[i].type;
+        const QVariant v = query.value(i);
+        if (type == FieldType::Blob)
+            m_columns[i].append(v.toInt() != 0 ? QVariant(true) : QVariant());
+        else if (type == FieldType::Text && !v.isNull())
+            m_columns[i].append(pools[i].intern(v.toString()));
+        else
+            m_columns[i].append(fromDatabase(v, type));
+    }
+}
+
+int SqlDataSet::rowOfKey(const QVariant& key) const
+{
+    const QList<QVariant>& keys = m_columns[keyIndex()];
+    const QVariant wanted = fromDatabase(key, m_table.fields[keyIndex()].type);
+    for (int row = 0; row < keys.size(); ++row) {
+        if (keys[row] == wanted)
+            return row;
+    }
+    return -1;
+}
+
+void SqlDataSet::refresh()
+{
+    if (!isOpen() || m_stale)
         return;
-    QCollator collator{QLocale(QLocale::Spanish, QLocale::Spain)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    QList<QList<QCollatorSortKey>> keys;
-    for (const QString& name : std::as_const(m_table.sortByText)) {
-        const int field = fieldIndex(name);
-        QList<QCollatorSortKey> column;
-        column.reserve(recordCount());
-        for (const QVariant& value : std::as_const(m_columns[field]))
-            column.append(collator.sortKey(value.toString()));
-        keys.append(std::move(column));
+    postPending();
+    emit aboutToReset();
+    clearRows();
+    emit resetDone();
+}
+
+void SqlDataSet::refreshRow(const QVariant& key)
+{
+    if (!isOpen())
+        return;
+    if (m_stale) {
+        m_wantedKey = key;
+        return;
     }
-    QList<int> order(recordCount());
-    std::iota(order.begin(), order.end(), 0);
-    // Stable: rows equal by name keep the database's order.
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
-        for (const QList<QCollatorSortKey>& column : std::as_const(keys)) {
-            const int c = column[a].compare(column[b]);
-            if (c != 0)
-                return c < 0;
+    postPending();
+    QSqlQuery query = m_database.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                             .arg(selectList(), m_table.table, m_table.keyField));
+    query.setForwardOnly(true);
+    query.addBindValue(key);
+    m_database.exec(query);
+    if (!query.next())
+        return;
+    QList<TextPool> pools(m_table.fields.size());
+    int row = rowOfKey(key);
+    if (row >= 0) {
+        QList<QVariant> before;
+        for (QList<QVariant>& column : m_columns) {
+            before.append(column[row]);
+            column.removeAt(row);
         }
-        return false;
-    });
-    for (QList<QVariant>& column : m_columns) {
-        QList<QVariant> sorted;
-        sorted.reserve(column.size());
-        for (const int row : std::as_const(order))
-            sorted.append(std::move(column[row]));
-        column = std::move(sorted);
+        // Read into the end, then put back in its place.
+        appendFrom(query, pools);
+        for (QList<QVariant>& column : m_columns)
+            column.move(column.size() - 1, row);
+        updateLocateIndexes(row, before);
+        m_blobKey = QVariant();
+        emit rowChanged(row);
+    } else {
+        row = recordCount();
+        emit rowAboutToBeAppended(row);
+        appendFrom(query, pools);
+        updateLocateIndexes(row, {});
+        emit rowAppended(row);
     }
+    query.finish();
+    m_eof = false;
+    moveTo(row, true);
 }
 
 QVariant SqlDataSet::fromDatabase(const QVariant& raw, FieldType type) const
@@ -650,18 +702,19 @@ void SqlDataSet::masterMoved()
 {
     if (!isOpen() || !m_master)
         return;
-    const QVariant value = m_master->isOpen() && m_master->currentRow() >= 0
-                               ? m_master->value(m_masterField)
-                               : QVariant();
-    if (!m_stale && value == m_masterValue && value.isNull() == m_masterValue.isNull())
+    // A master whose rows are not read yet is not read for this: the rows
+    // here are read when asked for, with the master's row of that moment.
+    if (!m_master->m_stale) {
+        const QVariant value = m_master->isOpen() && m_master->currentRow() >= 0
+                                   ? m_master->value(m_masterField)
+                                   : QVariant();
+        if (!m_stale && value == m_masterValue && value.isNull() == m_masterValue.isNull())
+            return;
+    } else if (m_stale) {
         return;
+    }
     postPending();
     emit aboutToReset();
-    m_masterValue = value;
-    m_locateIndexes.clear();
-    m_columns = QList<QList<QVariant>>(m_table.fields.size());
-    m_row = -1;
-    m_eof = true;
-    m_stale = true;
+    clearRows();
     emit resetDone();
 }

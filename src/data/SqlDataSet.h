@@ -8,6 +8,7 @@
 #include <QVariant>
 
 class Database;
+class QSqlQuery;
 
 enum class FieldType
 {
@@ -27,8 +28,8 @@ struct FieldDef
 // The table a data set shows: its key (assigned by the database), its fields
 // in order, and the sort order of its rows: the text fields of sortByText as
 // a Spanish reader sorts them (accents and capitals do not move a name; an
-// empty text comes first), then orderBy. The first is done by the program,
-// so that every database engine gives the same order.
+// empty text comes first), then orderBy. The first compares SearchKey's keys,
+// so that every database engine gives the same order, with indexes.
 struct TableDef
 {
     QString table;
@@ -38,12 +39,12 @@ struct TableDef
     QStringList sortByText;
 };
 
-// The rows of one table, read once when opened and kept in that order, with a
-// current row that can be moved, edited and appended to. Rows appended stay at
-// the end until the data set is opened again. Large-object fields are read
-// only for the current row. A data set linked to a master shows only the rows
-// whose detail field equals the master's field in the master's current row,
-// and follows every move of the master. Failures throw CorvanaError.
+// The rows of one table, read when first asked for after opening and kept in
+// that order, with a current row that can be moved, edited and appended to.
+// Rows appended stay at the end until the data set is opened again.
+// Large-object fields are read only for the current row. A data set linked to a master shows only
+// the rows whose detail field equals the master's field in the master's current row, and follows
+// every move of the master. Failures throw CorvanaError.
 class SqlDataSet final : public QObject
 {
     Q_OBJECT
@@ -64,6 +65,8 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
+    // Open, with its rows read.
+    bool isLoaded() const { return isOpen() && !m_stale; }
     State state() const { return m_state; }
 
     int recordCount() const;
@@ -97,6 +100,13 @@ public:
     QVariant cachedValue(int row, int field) const;
     int currentRow() const;
 
+    // The rows are read again when next asked for.
+    void refresh();
+    // The row with this key was written apart from this data set: read again
+    // (a new one at the end) and made the current row. Rows not read yet are
+    // not read for it; the row is current once they are.
+    void refreshRow(const QVariant& key);
+
 signals:
     void aboutToReset();
     void resetDone();
@@ -106,16 +116,21 @@ signals:
     void currentRowChanged(int row);
 
 private:
+    class TextPool;
+
     int checkedField(const QString& name) const;
     void ensureLoaded() const;
+    void clearRows();
     void load();
+    void appendFrom(const QSqlQuery& query, QList<TextPool>& pools);
+    int rowOfKey(const QVariant& key) const;
+    QString orderClause() const;
     void postPending();
     void moveTo(int row, bool force = false);
     void masterMoved();
     const QHash<QString, int>& locateIndex(int field);
     void updateLocateIndexes(int row, const QList<QVariant>& before);
     QVariant fetchBlob(int field) const;
-    void sortRows();
     QVariant fromDatabase(const QVariant& raw, FieldType type) const;
     QVariant toDatabase(const QVariant& value, FieldType type) const;
     QString selectList() const;
@@ -130,6 +145,8 @@ private:
     int m_row = -1;
     bool m_eof = true;
     bool m_stale = false;
+    // The row to make current once the rows are read.
+    QVariant m_wantedKey;
     QList<QVariant> m_buffer;
     QList<bool> m_modified;
     mutable QVariant m_blobKey;

@@ -220,6 +220,13 @@ void TdlgGestorPedidos::FormCreate()
             throw CorvanaError(QStringLiteral("La base de datos no está abierta."));
         dmDatos->dbUsuarios()->close();
         dmDatos->dbUsuarios()->open();
+        // The list is read now, so that a failure shows here and leaves it closed.
+        try {
+            dmDatos->dbUsuarios()->recordCount();
+        } catch (...) {
+            dmDatos->dbUsuarios()->close();
+            throw;
+        }
     });
     dbIDChange();
 }

@@ -9,7 +9,6 @@
 #include "core/Logging.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
-#include "data/SqlDataSet.h"
 #include "engine/LumoraEngine.h"
 #include "screens/FrmCogerUsuario.h"
 #include "screens/RegistroChoiceBox.h"
@@ -39,11 +38,6 @@ bool isBlankText(const QString& text)
             return false;
     }
     return true;
-}
-
-QString textOf(const SqlDataSet& users, const QString& field)
-{
-    return users.value(field).toString();
 }
 
 } // namespace
@@ -237,9 +231,9 @@ void TformRegistro::doContinue()
 
     if (!dmDatos)
         throw CorvanaError(QStringLiteral("No hay base de datos donde guardar el registro."));
-    dmDatos->SaveUser(m_pickedRecNo, CurrentPhysician);
+    dmDatos->SaveUser(m_pickedUserId, CurrentPhysician);
     PhysicianRegistered = true;
-    qCInfo(lcScreens) << "physician registered; picked row" << m_pickedRecNo;
+    qCInfo(lcScreens) << "physician registered; picked" << m_pickedUserId;
 
     if (RegistrationCancelled) {
         // Registration was asked for on the way to sending.
@@ -267,26 +261,29 @@ void TformRegistro::edtNombreDblClick()
 
 void TformRegistro::doPick()
 {
-    m_pickedRecNo = PickUser(window());
-    if (m_pickedRecNo <= 0)
+    m_pickedUserId = PickUser(window());
+    if (m_pickedUserId <= 0)
         return;
-    const SqlDataSet& users = *dmDatos->dbUsuarios();
-    m_edtNombre->setText(textOf(users, QStringLiteral("Nombre")));
-    m_edtApellido1->setText(textOf(users, QStringLiteral("Apellido1")));
-    m_edtApellido2->setText(textOf(users, QStringLiteral("Apellido2")));
-    m_edtEmail->setText(textOf(users, QStringLiteral("email")));
+    const std::optional<TRegistroKMX> picked = dmDatos->ReadUser(m_pickedUserId);
+    if (!picked) {
+        // Deleted since it was listed: nothing to copy.
+        m_pickedUserId = -1;
+        return;
+    }
+    m_edtNombre->setText(picked->nombre);
+    m_edtApellido1->setText(picked->apellido1);
+    m_edtApellido2->setText(picked->apellido2);
+    m_edtEmail->setText(picked->email);
     m_cmbEspecialidad->setCurrentIndex(
-        FindChoice(m_cmbEspecialidad->entries(), textOf(users, QStringLiteral("especialidad"))));
-    m_cmbProvincia->setCurrentIndex(
-        FindChoice(m_cmbProvincia->entries(), textOf(users, QStringLiteral("Provincia"))));
-    LoadSignature();
+        FindChoice(m_cmbEspecialidad->entries(), picked->especialidad));
+    m_cmbProvincia->setCurrentIndex(FindChoice(m_cmbProvincia->entries(), picked->provincia));
+    LoadSignature(picked->firma);
 }
 
-void TformRegistro::LoadSignature()
+void TformRegistro::LoadSignature(const QByteArray& stored)
 {
     // A column with data but no picture shows the codec's error; the area stays.
-    const std::optional<QImage> firma =
-        ReadSignature(dmDatos->dbUsuarios()->value(QStringLiteral("Firma")));
+    const std::optional<QImage> firma = ReadSignature(stored);
     if (firma)
         m_imgFirma->setPicture(*firma);
 }

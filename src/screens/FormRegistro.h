@@ -38,9 +38,9 @@ public:
 
     bool SignatureDrawn() const;
     bool PenDown() const;
-    // The picked physician's record number in the users data set, -1 after
-    // a cancelled pick, 0 when none was picked.
-    int PickedRecNo() const { return m_pickedRecNo; }
+    // The picked physician's key (IdUsuario), -1 after a cancelled pick, 0
+    // when none was picked.
+    int PickedUserId() const { return m_pickedUserId; }
 
     // Event handlers; failures go to the standard error box.
     void btnContinuarClick();
@@ -61,7 +61,7 @@ private:
     void doPick();
     bool dataValid() const;
     void ClearSignature();
-    void LoadSignature();
+    void LoadSignature(const QByteArray& firma);
     void showMessage(const QString& text);
 
     TGlimButton* m_btnContinuar;
@@ -73,5 +73,5 @@ private:
     RegistroChoiceBox* m_cmbEspecialidad;
     RegistroChoiceBox* m_cmbProvincia;
     SignatureArea* m_imgFirma;
-    int m_pickedRecNo = 0;
+    int m_pickedUserId = 0;
 };

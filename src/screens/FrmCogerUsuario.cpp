@@ -5,14 +5,15 @@
 #include "controls/TouchScrolling.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
-#include "data/DataSetModel.h"
-#include "data/DataSetSelectionLink.h"
 #include "data/DmDatos.h"
-#include "data/SqlDataSet.h"
+#include "data/UserPickerModel.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -48,7 +49,12 @@ TfrmCogerUsuario {
     font-weight: bold;
 }
 #frmElegirUsuarioClose:hover { background: #C8423A; }
-#Label1 { color: @ink; }
+#Label1, #lblBuscar { color: @ink; }
+#edtBuscar {
+    border: 1px solid @accent;
+    padding: 2px 4px;
+    background: @white;
+}
 QHeaderView::section { padding: 2px 4px; }
 )"));
 }
@@ -67,6 +73,7 @@ const QList<QPair<QString, int>>& TfrmCogerUsuario::Columns()
 TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
     , m_lista(new QTableView(this))
+    , m_edtBuscar(new QLineEdit(this))
     , m_label(new QLabel(this))
     , m_btnElegir(new QPushButton(QStringLiteral("Elegir"), this))
     , m_btnCerrar(new QPushButton(QStringLiteral("×"), this))
@@ -102,6 +109,18 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
         widget->setGeometry(x, kTitleHeight + y, width, height);
     };
 
+    // Searched as the visitor types: surnames, name or e-mail.
+    auto* lblBuscar = new QLabel(QStringLiteral("Buscar:"), this);
+    lblBuscar->setObjectName(QStringLiteral("lblBuscar"));
+    place(lblBuscar, 16, 18, 60, 22);
+    m_edtBuscar->setObjectName(QStringLiteral("edtBuscar"));
+    m_edtBuscar->setPlaceholderText(QStringLiteral("Apellidos, nombre o e-mail"));
+    m_edtBuscar->setClearButtonEnabled(true);
+    m_edtBuscar->setAccessibleName(QStringLiteral("Buscar"));
+    place(m_edtBuscar, 80, 16, 420, 26);
+    m_edtBuscar->installEventFilter(this);
+    connect(m_edtBuscar, &QLineEdit::textChanged, this, &TfrmCogerUsuario::edtBuscarChange);
+
     m_lista->setObjectName(QStringLiteral("lista"));
     place(m_lista, 5, 55, 944, 209);
     m_lista->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -127,43 +146,86 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     m_btnElegir->setEnabled(true);
     m_btnElegir->setCursor(Qt::PointingHandCursor);
     connect(m_btnElegir, &QPushButton::clicked, this, &TfrmCogerUsuario::btnElegirClick);
+    m_edtBuscar->setFocus();
 
     if (!dmDatos) {
         qCWarning(lcScreens) << "the user picker has no database module";
         return;
     }
+    m_model = new UserPickerModel(dmDatos->DBconexion(), dmDatos->Users().hasOrderIndex(), this);
+    m_lista->setModel(m_model);
+    for (int column = 0; column < Columns().size(); ++column)
+        m_lista->setColumnWidth(column, Columns().at(column).second);
+    connect(m_lista->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TfrmCogerUsuario::listaMoved);
     // Every physician registered so far, on any kiosk; the current one stays
     // current.
-    ErrorBox::guard([] {
-        SqlDataSet* users = dmDatos->dbUsuarios();
-        const QString key = QStringLiteral("IdUsuario");
-        const QVariant current =
-            users->isOpen() && users->recordCount() > 0 ? users->value(key) : QVariant();
-        users->open();
-        if (!current.isNull())
-            users->locate(key, current);
+    ErrorBox::guard([this] {
+        m_model->setSearch(QString());
+        m_keptUserId = dmDatos->CurrentUserId();
+        selectUser(m_keptUserId);
     });
-    DataSetModel* model = dmDatos->dsUsuarios();
-    m_lista->setModel(model);
-    // The shared model shows every field: keep the picker's columns, in order.
-    QHeaderView* header = m_lista->horizontalHeader();
-    QList<bool> wanted(model->columnCount(), false);
-    int visual = 0;
-    for (const auto& [name, width] : Columns()) {
-        for (int section = 0; section < model->columnCount(); ++section) {
-            const QString heading = model->headerData(section, Qt::Horizontal).toString();
-            if (heading.compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            wanted[section] = true;
-            header->moveSection(header->visualIndex(section), visual++);
-            m_lista->setColumnWidth(section, width);
+}
+
+void TfrmCogerUsuario::selectUser(int id)
+{
+    int row = m_model->rowOf(id);
+    if (row < 0 && m_model->rowCount() > 0)
+        row = 0;
+    // A row selected here, not by the visitor, is not the one kept.
+    m_selecting = true;
+    if (row < 0) {
+        m_lista->selectionModel()->clearCurrentIndex();
+    } else {
+        const QModelIndex index = m_model->index(row, 0);
+        m_lista->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+        m_lista->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    }
+    m_selecting = false;
+    listaMoved();
+}
+
+void TfrmCogerUsuario::listaMoved()
+{
+    const QModelIndex current = m_lista->selectionModel()->currentIndex();
+    const int id = current.isValid() ? m_model->userId(current.row()) : -1;
+    if (id > 0 && !m_selecting)
+        m_keptUserId = id;
+    if (id == m_currentUserId)
+        return;
+    m_currentUserId = id;
+    emit currentUserChanged(id);
+}
+
+void TfrmCogerUsuario::edtBuscarChange(const QString& text)
+{
+    if (!m_model)
+        return;
+    ErrorBox::guard([this, &text] {
+        m_model->setSearch(text);
+        // The physician chosen stays selected whenever the search finds him.
+        selectUser(m_keptUserId);
+        emit searched(m_model->rowCount());
+    });
+}
+
+bool TfrmCogerUsuario::eventFilter(QObject* watched, QEvent* event)
+{
+    // The arrows and page keys move through the list while typing.
+    if (watched == m_edtBuscar && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            QApplication::sendEvent(m_lista, event);
+            return true;
+        default:
             break;
         }
     }
-    for (int section = 0; section < model->columnCount(); ++section)
-        m_lista->setColumnHidden(section, !wanted[section]);
-    m_link = new DataSetSelectionLink(model, m_lista->selectionModel(), this);
-    m_lista->setFocus();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmCogerUsuario::listaCellClick()
@@ -185,12 +247,11 @@ int PickUser(QWidget* owner)
         area.moveCenter(screen->geometry().center());
         dialog.move(area.topLeft());
     }
-    int result = -1;
-    if (dialog.exec() == QDialog::Accepted && dmDatos) {
-        const SqlDataSet* users = dmDatos->dbUsuarios();
-        if (users->isOpen() && users->recordCount() > 0 && users->recNo() > 0)
-            result = users->recNo();
-    }
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    const int id = dialog.currentUserId();
+    if (dmDatos && id > 0)
+        dmDatos->SetCurrentUserId(id);
+    const int result = chosen && id > 0 ? id : -1;
     qCInfo(lcScreens) << "user picker returned" << result;
     return result;
 }

@@ -5,6 +5,8 @@
 #include "data/DmDatos.h"
 #include "data/SqlDataSet.h"
 
+#include <QSqlQuery>
+
 QString StripTags(const QString& text)
 {
     QString result = text;
@@ -27,32 +29,26 @@ QString OrderText(const QString& line)
 
 bool StoreOrders(TdmDatos& data, const QString& email, const QStringList& orders)
 {
-    // The table as it is now: he may have registered on another kiosk.
-    SqlDataSet* users = data.dbUsuarios();
-    users->open();
-    if (!users->locate(QStringLiteral("email"), email)) {
+    // Found by his e-mail in the table as it is now (he may have registered
+    // on another kiosk), through its index: no other physician is read.
+    const std::optional<int> id = data.FindUser(email);
+    if (!id) {
         qCDebug(lcVisit) << "no physician has the e-mail" << email;
         return false;
     }
-    const QVariant id = users->value(QStringLiteral("IdUsuario"));
-    SqlDataSet* table = data.dbPedidos();
+    Database& database = data.DBconexion();
     // All the orders or none: a second press after a failure stores no line twice.
-    try {
-        data.DBconexion().write([&] {
-            for (const QString& order : orders) {
-                table->append();
-                table->setValue(QStringLiteral("IdUsuario"), id);
-                table->setValue(QStringLiteral("Pedido"), order);
-                table->post();
-            }
-        });
-    } catch (...) {
-        // The row must not be posted later by a move of the data set, and
-        // rows posted before the failure were undone with it.
-        table->cancel();
-        table->open();
-        throw;
-    }
-    qCInfo(lcVisit) << "stored" << orders.size() << "orders for user" << id.toInt();
+    database.write([&] {
+        QSqlQuery insert = database.prepare(
+            QStringLiteral("INSERT INTO Orders (idUsuario, Pedido) VALUES (?, ?)"));
+        for (const QString& order : orders) {
+            insert.addBindValue(*id);
+            insert.addBindValue(order);
+            database.exec(insert);
+        }
+    });
+    // A grid of his orders shows them when next drawn.
+    data.dbPedidos()->refresh();
+    qCInfo(lcVisit) << "stored" << orders.size() << "orders for user" << *id;
     return true;
 }

@@ -38,6 +38,8 @@ private slots:
     void saveUser_data();
     void saveUser();
     void saveUserWithAnotherPhysiciansEMail();
+    void saveUserTouchesOnlyHisRow_data();
+    void saveUserTouchesOnlyHisRow();
     void textsStoredUnharmed_data();
     void textsStoredUnharmed();
     void signatureReadForCurrentRow();
@@ -388,7 +390,7 @@ void TestDmDatos::locateFollowsEditsAndAppends()
 
     TRegistroKMX physician;
     physician.email = QStringLiteral("cambiada@x.es");
-    m_dm->SaveUser(3, physician);
+    m_dm->SaveUser(m_ids[1], physician); // Marta
     QVERIFY(!users->locate(email, QStringLiteral("MARTA@X.ES")));
     QVERIFY(users->locate(email, QStringLiteral("Cambiada@x.es")));
     QCOMPARE(users->recNo(), 3);
@@ -455,17 +457,18 @@ void TestDmDatos::ordersFollowTheCurrentPhysician()
 
 void TestDmDatos::saveUser_data()
 {
-    QTest::addColumn<int>("recNo");
+    // picked: the seed picked (its key is passed), -1 for 0 and -2 for -1.
+    QTest::addColumn<int>("picked");
     QTest::addColumn<QString>("email");
     QTest::addColumn<int>("expectedRecNo");
     QTest::addColumn<int>("expectedCount");
     QTest::addColumn<QVariant>("expectedNEspecialidad");
-    QTest::newRow("existing e-mail, other case") << 0 << "MARTA@X.ES" << 3 << 4 << QVariant(2);
-    QTest::newRow("new e-mail") << 0 << "nuevo@x.es" << 5 << 5 << QVariant();
-    QTest::newRow("none picked, new e-mail") << -1 << "otro@x.es" << 5 << 5 << QVariant();
-    QTest::newRow("picked third row") << 3 << "cambiado@x.es" << 3 << 4 << QVariant(2);
+    QTest::newRow("existing e-mail, other case") << -1 << "MARTA@X.ES" << 3 << 4 << QVariant(2);
+    QTest::newRow("new e-mail") << -1 << "nuevo@x.es" << 5 << 5 << QVariant();
+    QTest::newRow("none picked, new e-mail") << -2 << "otro@x.es" << 5 << 5 << QVariant();
+    QTest::newRow("picked Marta, third row") << 1 << "cambiado@x.es" << 3 << 4 << QVariant(2);
     QTest::newRow("picked row wins over e-mail")
-        << 1 << "pedro.nuevo@x.es" << 1 << 4 << QVariant(7);
+        << 2 << "pedro.nuevo@x.es" << 1 << 4 << QVariant(7);
 }
 
 void TestDmDatos::saveUserWithAnotherPhysiciansEMail()
@@ -474,7 +477,7 @@ void TestDmDatos::saveUserWithAnotherPhysiciansEMail()
     TRegistroKMX physician;
     physician.nombre = QStringLiteral("Pedro");
     physician.email = QStringLiteral("MARTA@x.es");
-    QVERIFY_THROWS_EXCEPTION(CorvanaError, m_dm->SaveUser(1, physician));
+    QVERIFY_THROWS_EXCEPTION(CorvanaError, m_dm->SaveUser(m_ids[2], physician));
     SqlDataSet* users = m_dm->dbUsuarios();
     QCOMPARE(users->state(), SqlDataSet::State::Browse);
     users->open();
@@ -483,9 +486,73 @@ void TestDmDatos::saveUserWithAnotherPhysiciansEMail()
     QCOMPARE(users->recNo(), 1);
 }
 
+void TestDmDatos::saveUserTouchesOnlyHisRow_data()
+{
+    // How the physician saved came: a new e-mail, his e-mail stored by another
+    // kiosk after this one opened, or picked and deleted since.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("rowsReadBefore");
+    QTest::newRow("new, rows not read") << "new" << false;
+    QTest::newRow("new, rows read") << "new" << true;
+    QTest::newRow("stored elsewhere, rows not read") << "elsewhere" << false;
+    QTest::newRow("stored elsewhere, rows read") << "elsewhere" << true;
+    QTest::newRow("picked, then deleted elsewhere") << "deleted" << true;
+}
+
+void TestDmDatos::saveUserTouchesOnlyHisRow()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, rowsReadBefore);
+    SqlDataSet* users = m_dm->dbUsuarios();
+    if (rowsReadBefore)
+        QCOMPARE(users->recordCount(), 4);
+    int picked = 0;
+    {
+        // Another kiosk, after this one opened.
+        QSqlDatabase other = m_db->direct(QStringLiteral("other"));
+        QSqlQuery write(other);
+        if (how == QLatin1String("elsewhere"))
+            QVERIFY(write.exec(QStringLiteral(
+                "INSERT INTO Usuarios (Nombre, Email) VALUES ('Otra', 'tarde@x.es')")));
+        if (how == QLatin1String("deleted")) {
+            picked = m_ids[0];
+            QVERIFY(write.exec(
+                QStringLiteral("DELETE FROM Usuarios WHERE IdUsuario = %1").arg(picked)));
+        }
+        // A change elsewhere to a physician not saved here stays.
+        QVERIFY(write.exec(QStringLiteral(
+            "UPDATE Usuarios SET Nombre = 'Pedro Luis' WHERE Email = 'pedro@x.es'")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    TRegistroKMX physician;
+    physician.nombre = QStringLiteral("Tardía");
+    physician.email = QStringLiteral("TARDE@x.es");
+    m_dm->SaveUser(picked, physician);
+    // Nothing else was read for it.
+    QCOMPARE(users->isLoaded(), rowsReadBefore);
+    QCOMPARE(users->value(QStringLiteral("Nombre")).toString(), QStringLiteral("Tardía"));
+    const int id = users->value(QStringLiteral("IdUsuario")).toInt();
+    QCOMPARE(m_dm->CurrentUserId(), id);
+    QCOMPARE(m_dm->FindUser(QStringLiteral("tarde@X.ES")), std::optional<int>(id));
+
+    QSqlDatabase db = m_db->direct(QStringLiteral("check"));
+    QSqlQuery rows(db);
+    QVERIFY(rows.exec(QStringLiteral("SELECT Nombre, IdUsuario FROM Usuarios WHERE lower(Email) = "
+                                     "'tarde@x.es'")));
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toString(), QStringLiteral("Tardía"));
+    QCOMPARE(rows.value(1).toInt(), id);
+    QVERIFY(!rows.next());
+    QVERIFY(rows.exec(QStringLiteral("SELECT Nombre FROM Usuarios WHERE Email = 'pedro@x.es'")));
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toString(), QStringLiteral("Pedro Luis"));
+}
+
 void TestDmDatos::saveUser()
 {
-    QFETCH(int, recNo);
+    QFETCH(int, picked);
     QFETCH(QString, email);
     QFETCH(int, expectedRecNo);
     QFETCH(int, expectedCount);
@@ -501,9 +568,11 @@ void TestDmDatos::saveUser()
     physician.nProvincia = 9;
     physician.provincia = QStringLiteral("A Coruña");
     physician.firma = EncodeSignature(drawnSignature());
-    m_dm->SaveUser(recNo, physician);
-
+    // Rows read before, as by a grid: a new one goes to the end.
     SqlDataSet* users = m_dm->dbUsuarios();
+    QCOMPARE(users->recordCount(), 4);
+    m_dm->SaveUser(picked >= 0 ? m_ids[picked] : picked + 1, physician);
+
     QCOMPARE(users->recordCount(), expectedCount);
     QCOMPARE(users->recNo(), expectedRecNo);
     const int id = users->value(QStringLiteral("IdUsuario")).toInt();
@@ -638,9 +707,9 @@ void TestDmDatos::failedSaveLeavesNothingHalfWritten()
     physician.nombre = QStringLiteral("Bloqueado");
     physician.email = QStringLiteral("marta@x.es");
     SqlDataSet* users = m_dm->dbUsuarios();
-    for (const int recNo : {0, 1}) {
+    for (const int picked : {0, m_ids[2]}) {
         try {
-            m_dm->SaveUser(recNo, physician);
+            m_dm->SaveUser(picked, physician);
             QFAIL("saved while another process held the lock");
         } catch (const CorvanaError& e) {
             QVERIFY2(e.message().contains(QLatin1String("ocupada")), qPrintable(e.message()));

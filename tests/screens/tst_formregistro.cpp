@@ -387,7 +387,7 @@ void TestFormRegistro::preparedFromSettings()
     QCOMPARE(m_form->imgFirma()->bitmap().size(), QSize(525, 203));
     QCOMPARE(inkPixels(m_form->imgFirma()->bitmap()), 0);
     QVERIFY(!m_form->SignatureDrawn());
-    QCOMPARE(m_form->PickedRecNo(), 0);
+    QCOMPARE(m_form->PickedUserId(), 0);
 
     // Tab order: the four edit boxes, then the two lists.
     QList<QWidget*> order{m_form->edtNombre()};
@@ -824,7 +824,7 @@ void TestFormRegistro::pickAndStore()
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         dialog->btnElegir()->click();
     });
-    QCOMPARE(m_form->PickedRecNo(), row + 1);
+    QCOMPARE(m_form->PickedUserId(), row == 1 ? 1 : 2); // Marta was stored first
     QCOMPARE(m_form->edtNombre()->text(), shown.nombre);
     QCOMPARE(m_form->edtApellido1()->text(), shown.apellido1);
     QCOMPARE(m_form->edtApellido2()->text(), shown.apellido2);
@@ -860,11 +860,11 @@ void TestFormRegistro::pickAndStore()
 void TestFormRegistro::cancelledPickAfterPick()
 {
     pick([](TfrmCogerUsuario* dialog) { QTest::keyClick(dialog->lista(), Qt::Key_Return); });
-    const int first = m_form->PickedRecNo();
+    const int first = m_form->PickedUserId();
     QVERIFY(first > 0);
     const QString name = m_form->edtNombre()->text();
     pick([](TfrmCogerUsuario* dialog) { dialog->btnCerrar()->click(); });
-    QCOMPARE(m_form->PickedRecNo(), -1);
+    QCOMPARE(m_form->PickedUserId(), -1);
     QCOMPARE(m_form->edtNombre()->text(), name); // the fields stay
 
     // Storing now goes by e-mail, compared without regard to case.

@@ -1,22 +1,28 @@
 #include "core/Globals.h"
-#include "data/DataSetModel.h"
 #include "data/DmDatos.h"
 #include "data/SqlDataSet.h"
+#include "data/UserPickerModel.h"
 #include "screens/FrmCogerUsuario.h"
 
 #include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 
-// The user picker over a real database: what it shows and what it returns.
+// The user picker over a real database (SQLite, and PostgreSQL in the
+// _postgres run): what it shows, how it searches and what it returns.
 class TestFrmCogerUsuario final : public QObject
 {
     Q_OBJECT
@@ -29,13 +35,20 @@ private slots:
     void returns();
     void emptyTable();
     void rowAppendedDuringTheRun();
+    void searchAsTyped_data();
+    void searchAsTyped();
+    void keepsTheChosenPhysician();
+    void pagesThroughMany();
 
 private:
     using Action = std::function<void(TfrmCogerUsuario*)>;
     // Runs PickUser, doing the action on the dialog once it is shown.
     int pick(const Action& action);
-    void addPhysician(const QString& nombre, const QString& apellido1, const QString& email);
+    int addPhysician(const QString& nombre, const QString& apellido1, const QString& email);
     QStringList visibleRow(TfrmCogerUsuario* dialog, int row) const;
+    QStringList column(TfrmCogerUsuario* dialog, int column) const;
+    void seedSearch();
+    static void type(QWidget* widget, const QString& text);
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TdmDatos> m_dm;
@@ -58,8 +71,8 @@ void TestFrmCogerUsuario::cleanup()
     m_db.reset();
 }
 
-void TestFrmCogerUsuario::addPhysician(const QString& nombre, const QString& apellido1,
-                                       const QString& email)
+int TestFrmCogerUsuario::addPhysician(const QString& nombre, const QString& apellido1,
+                                      const QString& email)
 {
     TRegistroKMX physician;
     physician.nombre = nombre;
@@ -69,6 +82,7 @@ void TestFrmCogerUsuario::addPhysician(const QString& nombre, const QString& ape
     physician.especialidad = QStringLiteral("Cardiología");
     physician.provincia = QStringLiteral("Ávila");
     m_dm->SaveUser(0, physician);
+    return m_dm->CurrentUserId();
 }
 
 int TestFrmCogerUsuario::pick(const Action& action)
@@ -100,6 +114,14 @@ QStringList TestFrmCogerUsuario::visibleRow(TfrmCogerUsuario* dialog, int row) c
         if (!header->isSectionHidden(section))
             cells << dialog->lista()->model()->index(row, section).data().toString();
     }
+    return cells;
+}
+
+QStringList TestFrmCogerUsuario::column(TfrmCogerUsuario* dialog, int column) const
+{
+    QStringList cells;
+    for (int row = 0; row < dialog->lista()->model()->rowCount(); ++row)
+        cells << dialog->lista()->model()->index(row, column).data().toString();
     return cells;
 }
 
@@ -139,15 +161,17 @@ void TestFrmCogerUsuario::layout()
 
 void TestFrmCogerUsuario::returns_data()
 {
+    // Rows in surname order: Alonso, Pérez, Zubiri; -1: none.
     QTest::addColumn<int>("currentAtOpen");
     QTest::addColumn<int>("clickedRow"); // -1: the grid is not touched
     QTest::addColumn<bool>("elegir");    // else the close button
     QTest::addColumn<int>("result");
-    QTest::addColumn<int>("recNoAfter");
-    QTest::newRow("Enter without touching the grid") << 3 << -1 << true << 3 << 3;
-    QTest::newRow("row clicked, Elegir") << 1 << 1 << true << 2 << 2;
-    QTest::newRow("closed after selecting") << 1 << 2 << false << -1 << 3;
-    QTest::newRow("closed untouched") << 2 << -1 << false << -1 << 2;
+    QTest::addColumn<int>("currentAfter");
+    QTest::newRow("Enter without touching the grid") << 2 << -1 << true << 2 << 2;
+    QTest::newRow("none current: the first row") << -1 << -1 << true << 0 << 0;
+    QTest::newRow("row clicked, Elegir") << 0 << 1 << true << 1 << 1;
+    QTest::newRow("closed after selecting") << 0 << 2 << false << -1 << 2;
+    QTest::newRow("closed untouched") << 1 << -1 << false << -1 << 1;
 }
 
 void TestFrmCogerUsuario::returns()
@@ -156,15 +180,22 @@ void TestFrmCogerUsuario::returns()
     QFETCH(int, clickedRow);
     QFETCH(bool, elegir);
     QFETCH(int, result);
-    QFETCH(int, recNoAfter);
-    addPhysician(QStringLiteral("Carlos"), QStringLiteral("Zubiri"), QStringLiteral("c@x.es"));
-    addPhysician(QStringLiteral("Ana"), QStringLiteral("Pérez"), QStringLiteral("ana@x.es"));
-    addPhysician(QStringLiteral("Beatriz"), QStringLiteral("Alonso"), QStringLiteral("b@x.es"));
-    m_dm->OpenDatabase(); // sorted by surnames: Alonso, Pérez, Zubiri
-    m_dm->dbUsuarios()->setRecNo(currentAtOpen);
+    QFETCH(int, currentAfter);
+    const int zubiri =
+        addPhysician(QStringLiteral("Carlos"), QStringLiteral("Zubiri"), QStringLiteral("c@x.es"));
+    const int perez =
+        addPhysician(QStringLiteral("Ana"), QStringLiteral("Pérez"), QStringLiteral("ana@x.es"));
+    const int alonso =
+        addPhysician(QStringLiteral("Beatriz"), QStringLiteral("Alonso"), QStringLiteral("b@x.es"));
+    const QList<int> sorted = {alonso, perez, zubiri};
+    m_dm->OpenDatabase();
+    if (currentAtOpen >= 0)
+        m_dm->SetCurrentUserId(sorted[currentAtOpen]);
 
     QStringList clicked;
+    int changes = 0;
     const int picked = pick([&](TfrmCogerUsuario* dialog) {
+        connect(dialog, &TfrmCogerUsuario::currentUserChanged, this, [&] { ++changes; });
         QTableView* grid = dialog->lista();
         if (clickedRow >= 0) {
             const QRect cell = grid->visualRect(grid->model()->index(clickedRow, 1));
@@ -176,11 +207,11 @@ void TestFrmCogerUsuario::returns()
         else
             dialog->btnCerrar()->click();
     });
-    QCOMPARE(picked, result);
-    QCOMPARE(m_dm->dbUsuarios()->recNo(), recNoAfter);
+    QCOMPARE(picked, result < 0 ? -1 : sorted[result]);
+    QCOMPARE(m_dm->CurrentUserId(), sorted[currentAfter]);
+    QCOMPARE(changes, clickedRow >= 0 && clickedRow != currentAtOpen ? 1 : 0);
     if (clickedRow >= 0)
-        QCOMPARE(clicked.first(),
-                 m_dm->dbUsuarios()->value(QStringLiteral("Apellido1")).toString());
+        QCOMPARE(clicked.first(), m_dm->ReadUser(sorted[clickedRow])->apellido1);
 }
 
 void TestFrmCogerUsuario::emptyTable()
@@ -200,7 +231,8 @@ void TestFrmCogerUsuario::rowAppendedDuringTheRun()
     addPhysician(QStringLiteral("Beatriz"), QStringLiteral("Alonso"), QStringLiteral("b@x.es"));
     m_dm->OpenDatabase();
     // Registered now, here or on another kiosk: the picker lists him in his place.
-    addPhysician(QStringLiteral("Aarón"), QStringLiteral("Abad"), QStringLiteral("aa@x.es"));
+    const int aaron =
+        addPhysician(QStringLiteral("Aarón"), QStringLiteral("Abad"), QStringLiteral("aa@x.es"));
     QList<QStringList> rows;
     const int picked = pick([&](TfrmCogerUsuario* dialog) {
         for (int row = 0; row < dialog->lista()->model()->rowCount(); ++row)
@@ -211,9 +243,159 @@ void TestFrmCogerUsuario::rowAppendedDuringTheRun()
     QCOMPARE(rows[0], (QStringList{"Abad", "García", "Aarón", "aa@x.es", "Cardiología", "Ávila"}));
     QCOMPARE(rows[1].mid(0, 3), (QStringList{"Alonso", "García", "Beatriz"}));
     // He was current when the picker opened, and still is.
-    QCOMPARE(picked, 1);
-    QCOMPARE(m_dm->dbUsuarios()->value(QStringLiteral("Nombre")).toString(),
-             QStringLiteral("Aarón"));
+    QCOMPARE(picked, aaron);
+    QCOMPARE(m_dm->ReadUser(picked)->nombre, QStringLiteral("Aarón"));
+}
+
+void TestFrmCogerUsuario::type(QWidget* widget, const QString& text)
+{
+    // Key by key, as a Spanish keyboard sends them (QTest knows only ASCII keys).
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void TestFrmCogerUsuario::seedSearch()
+{
+    const QList<QStringList> physicians = {{"José", "García", "López", "jose@x.es"},
+                                           {"Nuria", "Ñúñez", "Abad", "nuria@x.es"},
+                                           {"Pablo", "Nuño", "Abad", "pablo@x.es"},
+                                           {"Ángela", "ORTIZ", "Abad", "Angela@X.es"},
+                                           {"Óscar", "Gómez", "Lozano", "oscar@x.es"}};
+    for (const QStringList& fields : physicians) {
+        TRegistroKMX physician;
+        physician.nombre = fields[0];
+        physician.apellido1 = fields[1];
+        physician.apellido2 = fields[2];
+        physician.email = fields[3];
+        m_dm->SaveUser(0, physician);
+    }
+}
+
+void TestFrmCogerUsuario::searchAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("surnames"); // shown, in order
+    QTest::newRow("surname, accent left out") << "gomez" << QStringList{"Gómez"};
+    QTest::newRow("surname in capitals") << "GARCÍA" << QStringList{"García"};
+    QTest::newRow("stored in capitals") << "ortiz" << QStringList{"ORTIZ"};
+    QTest::newRow("second surnames") << "LO" << QStringList{"García", "Gómez"};
+    QTest::newRow("name with an accent") << "óscar" << QStringList{"Gómez"};
+    QTest::newRow("name, accent left out") << "angel" << QStringList{"ORTIZ"};
+    QTest::newRow("e-mail in other case") << "ANGELA@x" << QStringList{"ORTIZ"};
+    // Nuño's surname, Nuria Ñúñez's name.
+    QTest::newRow("n is not ñ") << "nu" << QStringList{"Nuño", "Ñúñez"};
+    QTest::newRow("ñ is not n") << "ñ" << QStringList{"Ñúñez"};
+    QTest::newRow("none") << "xyz" << QStringList{};
+}
+
+void TestFrmCogerUsuario::searchAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, surnames);
+    seedSearch();
+    m_dm->OpenDatabase(); // no physician is current: the first found is selected
+    QStringList shown;
+    QList<int> counts;
+    int selected = 0;
+    bool focused = false;
+    const int picked = pick([&](TfrmCogerUsuario* dialog) {
+        QSignalSpy searched(dialog, &TfrmCogerUsuario::searched);
+        // Typed key by key into the field, which has the focus.
+        focused = dialog->focusWidget() == dialog->edtBuscar();
+        type(dialog->edtBuscar(), typed);
+        for (const QList<QVariant>& signal : std::as_const(searched))
+            counts << signal.first().toInt();
+        shown = column(dialog, 0);
+        selected = dialog->currentUserId();
+        QTest::keyClick(dialog->edtBuscar(), Qt::Key_Return);
+    });
+    QVERIFY(focused);
+    QCOMPARE(counts.size(), typed.size());
+    QCOMPARE(counts.last(), surnames.size());
+    QCOMPARE(shown, surnames);
+    // Enter chooses the physician selected: the first found.
+    QCOMPARE(picked, surnames.isEmpty() ? -1 : selected);
+    if (!surnames.isEmpty())
+        QCOMPARE(m_dm->ReadUser(picked)->apellido1, surnames.first());
+}
+
+void TestFrmCogerUsuario::keepsTheChosenPhysician()
+{
+    seedSearch();
+    const int garcia = m_dm->FindUser(QStringLiteral("jose@x.es")).value();
+    const int gomez = m_dm->FindUser(QStringLiteral("oscar@x.es")).value();
+    m_dm->SetCurrentUserId(gomez);
+    QList<int> selected;
+    const int picked = pick([&](TfrmCogerUsuario* dialog) {
+        QWidget* field = dialog->edtBuscar();
+        selected << dialog->currentUserId(); // as opened
+        QTest::keyClicks(field, QStringLiteral("g"));
+        selected << dialog->currentUserId(); // García and Gómez found: still Gómez
+        QTest::keyClicks(field, QStringLiteral("x"));
+        selected << dialog->currentUserId(); // nobody
+        QTest::keyClick(field, Qt::Key_Backspace);
+        selected << dialog->currentUserId(); // Gómez again
+        QTest::keyClick(field, Qt::Key_Up);  // the arrows move in the list
+        selected << dialog->currentUserId();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        selected << dialog->currentUserId(); // all: the one chosen with the arrow
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    QCOMPARE(selected, (QList<int>{gomez, gomez, -1, gomez, garcia, garcia}));
+    QCOMPARE(picked, garcia);
+}
+
+void TestFrmCogerUsuario::pagesThroughMany()
+{
+    constexpr int kPhysicians = 2500;
+    Database& db = m_dm->DBconexion();
+    db.write([&] {
+        QSqlQuery insert = db.prepare(
+            QStringLiteral("INSERT INTO Usuarios (Nombre, Apellido1, Email) VALUES (?, ?, ?)"));
+        for (int n = 0; n < kPhysicians; ++n) {
+            insert.addBindValue(QStringLiteral("Médico %1").arg(n));
+            insert.addBindValue(QStringLiteral("Apellido %1").arg(n, 4, 10, QLatin1Char('0')));
+            insert.addBindValue(QStringLiteral("m%1@x.es").arg(n));
+            db.exec(insert);
+        }
+    });
+    QStringList seen;
+    int rows = 0;
+    const int picked = pick([&](TfrmCogerUsuario* dialog) {
+        QTableView* grid = dialog->lista();
+        rows = grid->model()->rowCount();
+        grid->setFocus();
+        const auto current = [grid] {
+            return grid->currentIndex().siblingAtColumn(0).data().toString();
+        };
+        seen << current();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        seen << current();
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        seen << current();
+        // Dragged halfway down the scroll bar.
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
+        const QModelIndex middle = grid->indexAt(QPoint(5, 5));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(middle).center());
+        seen << current();
+        QTest::keyClick(grid, Qt::Key_Return);
+    });
+    QCOMPARE(rows, kPhysicians);
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(seen[0], QStringLiteral("Apellido 0000"));
+    QCOMPARE(seen[1], QStringLiteral("Apellido 2499"));
+    QVERIFY2(seen[2] < seen[1] && seen[2] > QStringLiteral("Apellido 2480"), qPrintable(seen[2]));
+    const int middle = seen[3].mid(9).toInt();
+    QVERIFY2(middle > 1100 && middle < 1400, qPrintable(seen[3]));
+    QCOMPARE(m_dm->ReadUser(picked)->apellido1, seen[3]);
 }
 
 QTEST_MAIN(TestFrmCogerUsuario)
