@@ -1,8 +1,8 @@
 #include "support/SampleCopy.h"
 
 #include "check/MovieKind.h"
-#include "core/FlashRuntime.h"
 #include "check/PresentationChecker.h"
+#include "core/FlashRuntime.h"
 #include "movie/MediaPlayer.h"
 
 #include <QFile>
@@ -107,6 +107,9 @@ bool TestPresentationChecker::breakCopy(const QString& folder)
                      "HOST=") &&
            replaceIn(dat + QStringLiteral("CONF.INI"),
                      "InfoEMail=informacion.medica@laboratorios-aldana.es", "InfoEMail=") &&
+           // Idle times out of range and not a number.
+           replaceIn(settings, "Inactividad=\"90\"",
+                     "Inactividad=\"-5\" AvisoInactividad=\"pronto\"") &&
            // Windows-1252 bytes under a UTF-8 declaration.
            replaceIn(settings, QByteArray("Presentaci\xC3\xB3n"), QByteArray("Presentaci\xF3n"));
 }
@@ -150,6 +153,12 @@ void TestPresentationChecker::brokenCopy_data()
     QTest::newRow("no HOST") << "DAT/CONF.INI: MAIL: error: falta HOST";
     QTest::newRow("empty address") << "DAT/CONF.INI: MAIL: aviso: «InfoEMail» está vacío → se "
                                       "usará la dirección por defecto";
+    QTest::newRow("idle time out of range")
+        << "interfaz/inicializar: aviso: «Inactividad=\"-5\"» no está entre 0 y 86400 segundos "
+           "→ se usarán 120 segundos";
+    QTest::newRow("warning time not a number")
+        << "interfaz/inicializar: error: «AvisoInactividad=\"pronto\"» no es un número → caja "
+           "de error; se usarán 15 segundos";
     QTest::newRow("false UTF-8 declaration")
         << "DAT/SETTINGS.XML:1: aviso: declara UTF-8 pero su contenido es Windows-1252";
 }
