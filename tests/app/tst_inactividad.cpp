@@ -66,9 +66,11 @@ const char* kSettings =
     "<flash_Menu x=\"0\" y=\"0\" ancho=\"1024\" alto=\"768\"/></menu>"
     "<envio><fondo color=\"$FFFFFF\" transicion=\"NO\"/>"
     "<lista_Pedido x=\"72\" y=\"150\" ancho=\"880\" alto=\"500\" color=\"$FFFFFF\" "
-    "colorTexto=\"$000000\"/></envio>"
+    "colorTexto=\"$000000\"/>"
+    "<boton_Enviar x=\"752\" y=\"680\" ancho=\"200\" alto=\"48\" Estado=\"Normal\"/></envio>"
     "<vademecum><fondo color=\"$FFFFFF\"/></vademecum>"
     "<registro><fondo transicion=\"NO\"/>"
+    "<boton_Guardar x=\"450\" y=\"640\" ancho=\"150\" alto=\"40\" Estado=\"Normal\"/>"
     "<EDIT_NOMBRE x=\"100\" y=\"100\" ancho=\"300\" alto=\"28\"/>"
     "<EDIT_APELLIDO1 x=\"100\" y=\"140\" ancho=\"300\" alto=\"28\"/>"
     "<EDIT_APELLIDO2 x=\"100\" y=\"180\" ancho=\"300\" alto=\"28\"/>"
@@ -320,7 +322,8 @@ void TestInactividad::visitEndsByItself()
         QVERIFY(list->checked(3));
         screen = current<TformEnvio>();
         if (left == QLatin1String("enviado")) {
-            whenModal([](QWidget*) { return true; }, [&dialog](QWidget* modal) { dialog = modal; });
+            whenModal([this](QWidget* w) { return w == m_window->dlgMensaje(); },
+                      [&dialog](QWidget* modal) { dialog = modal; });
             QTest::mouseClick(current<TformEnvio>()->btnEnviar(), Qt::LeftButton);
             QCOMPARE(dialog.data(), m_window->dlgMensaje());
             QCOMPARE(m_window->dlgMensaje()->text(),
@@ -331,22 +334,32 @@ void TestInactividad::visitEndsByItself()
         QVERIFY(form->SignatureDrawn());
         screen = form;
         // The dialog's caller waits here until the end of the visit closes it.
-        whenModal([](QWidget*) { return true; }, [&dialog](QWidget* modal) { dialog = modal; });
         if (left == QLatin1String("mensaje")) {
+            whenModal([this](QWidget* w) { return w == m_window->dlgMensaje(); },
+                      [&dialog](QWidget* modal) { dialog = modal; });
             // Continuing without speciality and province: the message.
             QTest::mouseClick(form->btnContinuar(), Qt::LeftButton);
             QCOMPARE(dialog.data(), m_window->dlgMensaje());
             QCOMPARE(m_window->dlgMensaje()->text(), TformRegistro::kMissingData);
         } else if (left == QLatin1String("selector")) {
+            bool picker = false;
+            whenModal([](QWidget* w) { return qobject_cast<TfrmCogerUsuario*>(w) != nullptr; },
+                      [&](QWidget* modal) {
+                          dialog = modal;
+                          picker = true;
+                      });
             QTest::mouseDClick(form->edtNombre(), Qt::LeftButton);
-            QVERIFY(qobject_cast<TfrmCogerUsuario*>(dialog.data()));
+            QVERIFY(picker);
+            QVERIFY(!dialog); // freed by its caller once closed
         }
     }
 
     // Left alone: the notice counts down, then the visit ends.
     QVERIFY(!warnings.isEmpty() || warnings.wait(kVisitTimeout));
     QCOMPARE(modalAtWarning, m_window->idleNotice()->dialog());
-    QCOMPARE(dialogOpenAtWarning, !dialog.isNull());
+    QCOMPARE(dialogOpenAtWarning, left == QLatin1String("mensaje") ||
+                                      left == QLatin1String("selector") ||
+                                      left == QLatin1String("enviado"));
     QVERIFY(m_window->idleNotice()->dialog()->text().startsWith(QStringLiteral("¿Sigue ahí?")));
     QCOMPARE(m_window->idleNotice()->dialog()->button(0)->text(), QStringLiteral("Continuar"));
     QVERIFY(backAtTheIntro());
@@ -368,7 +381,8 @@ void TestInactividad::visitEndsByItself()
     QCOMPARE(rows(QStringLiteral("Usuarios")), 1);
     QCOMPARE(rows(QStringLiteral("Orders")), orders);
 
-    // The next physician finds an empty form.
+    // The next physician finds an empty form (and takes his time).
+    m_window->idleWatch()->setTimes({60, 1});
     QTest::mouseClick(current<TformEntrada>(), Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_VERIFY(current<TformMenu>());
     goTo(QStringLiteral("REGISTRO"));
