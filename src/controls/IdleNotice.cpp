@@ -13,6 +13,9 @@ IdleNotice::IdleNotice(QWidget* parent)
     m_dialog->setButtonCount(1);
     m_dialog->setButtonCaption(0, QStringLiteral("Continuar"));
     m_dialog->textLabel()->setTextFormat(Qt::RichText);
+    // Read and pressed from a step away, by a finger.
+    m_dialog->button(0)->setStyleSheet(
+        QStringLiteral("min-height: 52px; min-width: 200px; font-size: 20px;"));
     connect(m_dialog, &QDialog::finished, this, [this] {
         if (!m_withdrawing)
             emit continued();
@@ -36,8 +39,8 @@ void IdleNotice::showCountdown(int secondsLeft)
 void IdleNotice::setSecondsLeft(int secondsLeft)
 {
     m_secondsLeft = secondsLeft;
-    m_dialog->setText(QStringLiteral("¿Sigue ahí?<br><span style=\"font-size:48px; "
-                                     "font-weight:bold\">%1</span>")
+    m_dialog->setText(QStringLiteral("<span style=\"font-size:28px\">¿Sigue ahí?</span><br>"
+                                     "<span style=\"font-size:64px; font-weight:bold\">%1</span>")
                           .arg(secondsLeft));
 }
 

@@ -305,10 +305,12 @@ void TestInactividad::visitEndsByItself()
     QPointer<QWidget> dialog;
     QWidget* modalAtWarning = nullptr;
     bool dialogOpenAtWarning = false;
+    QString noticeText;
     QSignalSpy warnings(m_window->idleWatch(), &IdleWatch::warningStarted);
     connect(m_window->idleWatch(), &IdleWatch::warningStarted, this, [&] {
         modalAtWarning = QApplication::activeModalWidget();
         dialogOpenAtWarning = dialog && dialog->isVisible();
+        noticeText = m_window->idleNotice()->dialog()->textLabel()->text();
     });
     if (left.startsWith(QLatin1String("envi"))) {
         CurrentPhysician.email = QStringLiteral("luis@example.es");
@@ -360,7 +362,9 @@ void TestInactividad::visitEndsByItself()
     QCOMPARE(dialogOpenAtWarning, left == QLatin1String("mensaje") ||
                                       left == QLatin1String("selector") ||
                                       left == QLatin1String("enviado"));
-    QVERIFY(m_window->idleNotice()->dialog()->text().startsWith(QStringLiteral("¿Sigue ahí?")));
+    // The question and the seconds left, one of one.
+    QVERIFY(noticeText.contains(QStringLiteral("¿Sigue ahí?</span>")));
+    QVERIFY(noticeText.endsWith(QStringLiteral(">1</span>")));
     QCOMPARE(m_window->idleNotice()->dialog()->button(0)->text(), QStringLiteral("Continuar"));
     QVERIFY(backAtTheIntro());
 
