@@ -114,6 +114,8 @@ private:
         return qobject_cast<Form*>(m_window->contenedor()->currentForm());
     }
     TformRegistro* fillRegistration();
+    // The main menu, with someone at the kiosk.
+    TformMenu* menuWithAVisitor();
     int rows(const QString& table) const;
     bool noticeShown() const;
     // Acts once, from the event loop, on the first modal window the match
@@ -230,6 +232,16 @@ TformRegistro* TestInactividad::fillRegistration()
     QTest::mouseMove(area, QPoint(200, 120));
     QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(200, 120));
     return form;
+}
+
+TformMenu* TestInactividad::menuWithAVisitor()
+{
+    start();
+    goTo(QStringLiteral("MENU"));
+    TformMenu* menu = current<TformMenu>();
+    if (menu)
+        QTest::keyClick(menu, Qt::Key_Shift);
+    return menu && m_window->idleWatch()->someoneThere() ? menu : nullptr;
 }
 
 int TestInactividad::rows(const QString& table) const
@@ -428,11 +440,8 @@ void TestInactividad::continuarKeepsEverything()
 
 void TestInactividad::operatorDialogIsNeverInterrupted()
 {
-    start();
-    goTo(QStringLiteral("MENU"));
-    TformMenu* menu = current<TformMenu>();
-    QTest::keyClick(menu, Qt::Key_Shift);
-    QVERIFY(m_window->idleWatch()->someoneThere());
+    TformMenu* menu = menuWithAVisitor();
+    QVERIFY(menu);
     // Far longer than a period and its countdown: the operator works on.
     QSignalSpy warnings(m_window->idleWatch(), &IdleWatch::warningStarted);
     bool warnedWhileOpen = true;
@@ -455,11 +464,8 @@ void TestInactividad::operatorDialogIsNeverInterrupted()
 
 void TestInactividad::exitQuestionIsNeverInterrupted()
 {
-    start();
-    goTo(QStringLiteral("MENU"));
-    TformMenu* menu = current<TformMenu>();
-    QTest::keyClick(menu, Qt::Key_Shift);
-    QVERIFY(m_window->idleWatch()->someoneThere());
+    TformMenu* menu = menuWithAVisitor();
+    QVERIFY(menu);
     QSignalSpy warnings(m_window->idleWatch(), &IdleWatch::warningStarted);
     QString question;
     bool warnedWhileAsked = true;
