@@ -30,8 +30,8 @@ void IdleWatch::setActive(bool active)
         stopWarning();
         emit warningWithdrawn();
     }
-    // The period counts from the screen's arrival.
-    m_lastActivity.restart();
+    // The period counts from the last input, not from the screen's arrival:
+    // a movie that moves on by itself keeps no visit alive.
     arm();
 }
 
