@@ -4,17 +4,20 @@
 #include "controls/EffectsPanel.h"
 #include "controls/ErrorBox.h"
 #include "controls/KeyboardDock.h"
+#include "controls/IdleNotice.h"
 #include "controls/MessageBoxes.h"
 #include "controls/MessageDialog.h"
 #include "core/CorvanaError.h"
 #include "core/GlimUtils.h"
 #include "core/Globals.h"
+#include "core/IdleTimes.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
 #include "core/WritableFolder.h"
 #include "data/CorvanaOrder.h"
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
+#include "screens/DlgGestorPedidos.h"
 #include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
 #include "screens/FormEnvio.h"
@@ -23,10 +26,13 @@
 #include "screens/FormTransitions.h"
 #include "system/MemoryTuning.h"
 #include "transitions/Transition.h"
+#include "visit/IdleWatch.h"
+#include "visit/ScreensState.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -34,6 +40,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
+
+#include <utility>
 
 T_principal::T_principal(const QString& programFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -115,11 +123,74 @@ void T_principal::FormCreate(const QString& programFolder)
     m_keyboardDock->setEnabled(KeyboardDock::WantedFor(
         Engine->ReadSetting(QStringLiteral("interfaz/inicializar"),
                             QStringLiteral("TecladoEnPantalla"), QStringLiteral("AUTO"))));
+    watchForIdleVisits();
 
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, Qt::white);
     QToolTip::setPalette(hints);
     m_started = true;
+}
+
+void T_principal::watchForIdleVisits()
+{
+    m_idleWatch = new IdleWatch(this);
+    m_idleWatch->setTimes(readIdleTimes());
+    m_idleWatch->setMayEnd([this] { return mayEndVisit(); });
+    // Every touch, key and mouse move of the program, whatever window has it.
+    QCoreApplication::instance()->installEventFilter(m_idleWatch);
+    m_idleNotice = new IdleNotice(this);
+    connect(m_idleWatch, &IdleWatch::warningStarted, m_idleNotice, &IdleNotice::showCountdown);
+    connect(m_idleWatch, &IdleWatch::countdown, m_idleNotice, &IdleNotice::setSecondsLeft);
+    connect(m_idleWatch, &IdleWatch::warningWithdrawn, m_idleNotice, &IdleNotice::withdraw);
+    connect(m_idleWatch, &IdleWatch::visitEnded, this,
+            [this] { ErrorBox::guard([this] { endVisitByItself(); }); });
+    connect(m_idleNotice, &IdleNotice::continued, m_idleWatch, &IdleWatch::resume);
+}
+
+IdleTimes T_principal::readIdleTimes() const
+{
+    const QString path = QStringLiteral("interfaz/inicializar");
+    IdleTimes times;
+    const int idle =
+        Engine->ReadNumber(path, QStringLiteral("Inactividad"), IdleTimes::kDefaultIdle);
+    if (IdleTimes::validIdle(idle))
+        times.idleSeconds = idle;
+    else
+        qCWarning(lcApp) << "Inactividad out of range, using" << times.idleSeconds << ":" << idle;
+    const int warning =
+        Engine->ReadNumber(path, QStringLiteral("AvisoInactividad"), IdleTimes::kDefaultWarning);
+    if (IdleTimes::validWarning(warning))
+        times.warningSeconds = warning;
+    else
+        qCWarning(lcApp) << "AvisoInactividad out of range, using" << times.warningSeconds << ":"
+                         << warning;
+    return times;
+}
+
+bool T_principal::mayEndVisit() const
+{
+    // The operator's dispatcher (sending or not) and the exit question are
+    // never cut short.
+    return !m_askingToQuit && !findChild<TdlgGestorPedidos*>();
+}
+
+void T_principal::endVisitByItself()
+{
+    qCInfo(lcApp) << "a visit left alone ends";
+    m_idleNotice->withdraw();
+    // The picker, a message, an error box: their callers carry on once the
+    // screen change below waits for them to be gone.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    // As a stored request ends a visit; the unconfirmed registration and the
+    // ticks go with their screen.
+    EndVisit();
+    CurrentMenu = QStringLiteral("MENU");
+    m_endingVisit = true;
+    Engine->GoToFirstScreen(10);
 }
 
 void T_principal::resizeEvent(QResizeEvent* event)
@@ -154,6 +225,10 @@ void T_principal::ShowScreen(const QString& screenName)
 {
     const QString name = UpperCaseAZ(screenName);
     Engine->GoTimer().stop();
+    if (m_endingVisit && name != UpperCaseAZ(Engine->FirstScreenName())) {
+        Engine->GoToFirstScreen(10);
+        return;
+    }
     if (name == QLatin1String("SALIR")) {
         askToQuit();
         return;
@@ -166,6 +241,7 @@ void T_principal::ShowScreen(const QString& screenName)
     const auto element = elements.constFind(name);
     if (element == elements.cend()) {
         qCInfo(lcApp) << "no screen is named" << screenName;
+        m_endingVisit = false;
         return;
     }
 
@@ -181,6 +257,7 @@ void T_principal::ShowScreen(const QString& screenName)
     // registers its own.
     _contenedor->finishTransition();
     QWidget* form = nullptr;
+    const bool endedByItself = std::exchange(m_endingVisit, false);
     if (name == QLatin1String("ENTRADA"))
         form = _contenedor->createForm<TformEntrada>(*m_dlgMensaje);
     else if (name == QLatin1String("MENU"))
@@ -189,6 +266,10 @@ void T_principal::ShowScreen(const QString& screenName)
         form = _contenedor->createForm<TformEnvio>(*m_dlgMensaje);
     else
         form = _contenedor->createForm<TformRegistro>(*m_dlgMensaje);
+    if (auto* intro = qobject_cast<TformEntrada*>(form))
+        intro->setAttractLoop(endedByItself);
+    // The intro is no visit: it never ends by itself.
+    m_idleWatch->setActive(name != QLatin1String("ENTRADA"));
 
     // A transition that cannot be built still brings the screen in, prepared.
     std::unique_ptr<Transition> transition;
@@ -219,7 +300,10 @@ void T_principal::askToQuit()
     m_dlgMensaje->setButtonCaption(1, QStringLiteral("No"));
     m_dlgMensaje->setText(QStringLiteral("¿Está seguro de salir de ") + Engine->ClientShortName +
                           QStringLiteral("?"));
-    if (m_dlgMensaje->execute() == MessageDialog::ResultFirst) {
+    m_askingToQuit = true;
+    const int answer = m_dlgMensaje->execute();
+    m_askingToQuit = false;
+    if (answer == MessageDialog::ResultFirst) {
         m_quitting = true;
         MessageBoxes::terminateApplication(kExitAnswered);
     }

@@ -6,7 +6,10 @@ class EffectsPanel;
 class FormContainer;
 class FormTransitions;
 class KeyboardDock;
+class IdleNotice;
+class IdleWatch;
 class MessageDialog;
+struct IdleTimes;
 
 // The main window: it covers the whole screen and hosts every screen of the
 // presentation, one at a time, in its form container.
@@ -33,6 +36,9 @@ public:
     MessageDialog* dlgMensaje() const { return m_dlgMensaje; }
     FormTransitions* transicionesform() const { return m_transicionesform; }
     KeyboardDock* keyboardDock() const { return m_keyboardDock; }
+    // The end of a visit left alone and its notice; none when start-up failed.
+    IdleWatch* idleWatch() const { return m_idleWatch; }
+    IdleNotice* idleNotice() const { return m_idleNotice; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,13 +50,23 @@ private:
     bool loadSettings();
     void askToQuit();
     void openDatabase();
+    void watchForIdleVisits();
+    IdleTimes readIdleTimes() const;
+    bool mayEndVisit() const;
+    void endVisitByItself();
 
     EffectsPanel* m_fondo;
     FormContainer* _contenedor;
     FormTransitions* m_transicionesform;
     MessageDialog* m_dlgMensaje;
     KeyboardDock* m_keyboardDock;
+    IdleWatch* m_idleWatch = nullptr;
+    IdleNotice* m_idleNotice = nullptr;
     bool m_started = false;
+    bool m_askingToQuit = false;
+    // A visit ended by itself: the first screen comes next, whatever the
+    // handlers of that visit still ask for.
+    bool m_endingVisit = false;
     bool m_shown = false;
     bool m_quitting = false;
 };

@@ -2,6 +2,7 @@
 
 #include "check/MovieKind.h"
 #include "core/GlimUtils.h"
+#include "core/IdleTimes.h"
 #include "core/IniFile.h"
 #include "core/KeyboardMode.h"
 #include "core/Logging.h"
@@ -199,6 +200,7 @@ void PresentationChecker::checkSettings()
         return;
     }
     checkGeneral();
+    checkIdleTimes();
     for (const QString& screen :
          {QStringLiteral("inicializar"), QStringLiteral("entrada"), QStringLiteral("menu"),
           QStringLiteral("envio"), QStringLiteral("registro")})
@@ -257,6 +259,38 @@ void PresentationChecker::checkGeneral()
          s.value(fonts, QStringLiteral("archivos")).split(QLatin1Char(','), Qt::SkipEmptyParts))
         checkFile(QStringLiteral("DAT/interfaz/inicializar/fuentes/"), font.trimmed(),
                   s.line(fonts), fonts, QStringLiteral("se usará el tipo de letra del sistema"));
+}
+
+void PresentationChecker::checkIdleTimes()
+{
+    const QString path = QStringLiteral("interfaz/inicializar");
+    struct Time
+    {
+        QString name;
+        int minimum;
+        int fallback;
+    };
+    for (const Time& time :
+         {Time{QStringLiteral("Inactividad"), IdleTimes::kMinIdle, IdleTimes::kDefaultIdle},
+          Time{QStringLiteral("AvisoInactividad"), IdleTimes::kMinWarning,
+               IdleTimes::kDefaultWarning}}) {
+        const QString value = m_settings->value(path, time.name);
+        if (value.isEmpty())
+            continue;
+        const std::optional<int> seconds = ParseInteger(value);
+        const QString action = QStringLiteral("se usarán %1 segundos").arg(time.fallback);
+        if (!seconds)
+            add(CheckSeverity::Error, kSettingsFile, m_settings->line(path), path,
+                QStringLiteral("«%1=\"%2\"» no es un número").arg(time.name, value),
+                QStringLiteral("caja de error; ") + action);
+        else if (*seconds < time.minimum || *seconds > IdleTimes::kMaxSeconds)
+            add(CheckSeverity::Warning, kSettingsFile, m_settings->line(path), path,
+                QStringLiteral("«%1=\"%2\"» no está entre %3 y %4 segundos")
+                    .arg(time.name, value)
+                    .arg(time.minimum)
+                    .arg(IdleTimes::kMaxSeconds),
+                action);
+    }
 }
 
 void PresentationChecker::checkNumbers(const QString& path, const QStringList& names,

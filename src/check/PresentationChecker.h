@@ -52,6 +52,7 @@ private:
 
     void checkSettings();
     void checkGeneral();
+    void checkIdleTimes();
     void checkScreen(const QString& screen);
     void checkBackground(const QString& path, const QString& folder);
     void checkNumbers(const QString& path, const QStringList& names, const QString& action);

@@ -105,6 +105,11 @@ public:
     void GoTo(const QString& screenName, int delayMs);
     void GoTimerFired();
     QString NextScreenName() const;
+    // The screen the settings show first (interfaz/inicializar/siguiente).
+    QString FirstScreenName() const;
+    // Starts the flow afresh: the history is forgotten and the first screen
+    // is scheduled, as at start.
+    void GoToFirstScreen(int delayMs);
     void RunCommand(const QString& command, const QString& argument);
     void DoBeforeTransition();
     void DoAfterTransition();

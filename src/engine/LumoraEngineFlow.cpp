@@ -35,11 +35,24 @@ void TLumoraEngine::GoTimerFired()
         OnScreen(m_currentScreen);
 }
 
+QString TLumoraEngine::FirstScreenName() const
+{
+    return ReadSetting(QStringLiteral("INTERFAZ/INICIALIZAR/siguiente"), QStringLiteral("ID"),
+                       QStringLiteral("LOGIN"));
+}
+
+void TLumoraEngine::GoToFirstScreen(int delayMs)
+{
+    // "_ANTERIOR" must not lead back into the visit that ended.
+    m_screenHistory.clear();
+    m_currentScreen.clear();
+    GoTo(FirstScreenName(), delayMs);
+}
+
 QString TLumoraEngine::NextScreenName() const
 {
     if (m_currentScreen.isEmpty())
-        return ReadSetting(QStringLiteral("INTERFAZ/INICIALIZAR/siguiente"), QStringLiteral("ID"),
-                           QStringLiteral("LOGIN"));
+        return FirstScreenName();
     return ReadSetting(QStringLiteral("INTERFAZ/") + m_currentScreen + QStringLiteral("/siguiente"),
                        QStringLiteral("ID"), QStringLiteral("LOGIN"));
 }

@@ -201,9 +201,14 @@ void TformEntrada::tiempoTimer()
         return;
     }
     if (hasEnded(m_media->mode())) {
-        leave();
-        m_media->close();
-        return;
+        if (!m_attractLoop) {
+            leave();
+            m_media->close();
+            return;
+        }
+        // Again from its start, until someone touches the screen.
+        m_media->stop();
+        m_media->play();
     }
     m_tiempo.start();
 }
@@ -234,5 +239,19 @@ void TformEntrada::flashClick()
 
 void TformEntrada::flashFSCommand(const QString& command, const QString& args)
 {
+    // A movie moving on by itself has come to its end: it starts again.
+    if (m_attractLoop && UpperCaseAZ(command) == QLatin1String("PANTALLA")) {
+        qCDebug(lcScreens) << "the intro movie starts again";
+        m_flash->play();
+        return;
+    }
     ErrorBox::guard([&] { Engine->RunCommand(command, args); });
+}
+
+void TformEntrada::mousePressEvent(QMouseEvent* event)
+{
+    // Anywhere on the screen: the visitor cannot know where the loop listens.
+    if (m_attractLoop)
+        ErrorBox::guard([this] { BTNsALTARClick(); });
+    ScreenForm::mousePressEvent(event);
 }

@@ -30,9 +30,16 @@ public:
 
     void BTNsALTARClick();
 
+    // After a visit that ended by itself the intro plays again and again
+    // (a video from its start, a movie afresh when it would move on) until
+    // the screen is touched; the first touch skips as the skip button does.
+    bool attractLoop() const { return m_attractLoop; }
+    void setAttractLoop(bool on) { m_attractLoop = on; }
+
 protected:
     void PrepareScreen() override;
     void StartScreen() override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void prepareMovie();
@@ -50,4 +57,5 @@ private:
     MoviePlayer* m_flash = nullptr;
     QTimer m_tiempo;
     QElapsedTimer m_playing; // since the video started, for its first picture
+    bool m_attractLoop = false;
 };

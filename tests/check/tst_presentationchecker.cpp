@@ -115,6 +115,9 @@ bool TestPresentationChecker::breakCopy(const QString& folder)
                        dat + QStringLiteral("interfaz/opcion1/fuera")) &&
            QFile::link(dat + QStringLiteral("interfaz/opcion2"),
                        dat + QStringLiteral("interfaz/opcion1/dentro")) &&
+           // Idle times out of range and not a number.
+           replaceIn(settings, "Inactividad=\"90\"",
+                     "Inactividad=\"-5\" AvisoInactividad=\"pronto\"") &&
            // Windows-1252 bytes under a UTF-8 declaration.
            replaceIn(settings, QByteArray("Presentaci\xC3\xB3n"), QByteArray("Presentaci\xF3n"));
 }
@@ -163,6 +166,12 @@ void TestPresentationChecker::brokenCopy_data()
                                       "usará la dirección por defecto";
     QTest::newRow("folder link out")
         << "DAT/interfaz/opcion1/fuera: aviso: enlace a una carpeta fuera de la presentación";
+    QTest::newRow("idle time out of range")
+        << "interfaz/inicializar: aviso: «Inactividad=\"-5\"» no está entre 0 y 86400 segundos "
+           "→ se usarán 120 segundos";
+    QTest::newRow("warning time not a number")
+        << "interfaz/inicializar: error: «AvisoInactividad=\"pronto\"» no es un número → caja "
+           "de error; se usarán 15 segundos";
     QTest::newRow("false UTF-8 declaration")
         << "DAT/SETTINGS.XML:1: aviso: declara UTF-8 pero su contenido es Windows-1252";
 }
