@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -19,8 +18,6 @@
 #endif
 
 namespace {
-
-constexpr int FlashWarmUpDelayMs = 1000;
 
 QPointer<QWebEngineProfile> g_profile;
 QPointer<QWebEnginePage> g_warmUpPage;
@@ -104,11 +101,6 @@ void WebEngine::warmUp()
         return;
     g_warmUpPage = new QWebEnginePage(profile());
     g_warmUpPage->load(QUrl(QStringLiteral("about:blank")));
-    // Ruffle is compiled once, for the movies of the program's folder, once
-    // the first screen has had its start (a Flash first screen readies its
-    // own page at once, and the next one when it is shown).
-    QTimer::singleShot(FlashWarmUpDelayMs, g_profile,
-                       [] { FlashPagePool::prepare(QCoreApplication::applicationDirPath()); });
 }
 
 QVersionNumber WebEngine::chromiumVersion()
