@@ -21,9 +21,12 @@
 #include "system/MemoryTuning.h"
 #include "system/RenderingMode.h"
 
+#include "support/SilentSoundServer.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -75,7 +78,7 @@ qint64 pssKb(const QString& pid)
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
-// PSS of this process and of all its descendants.
+// PSS of this process and of its web engine processes.
 Memory measure()
 {
     QHash<QString, QString> parent;
@@ -93,7 +96,9 @@ Memory measure()
     memory.programKb = pssKb(self);
     for (auto it = parent.constBegin(); it != parent.constEnd(); ++it) {
         for (QString p = it.value(); !p.isEmpty() && p != QLatin1String("0"); p = parent.value(p)) {
-            if (p == self) {
+            if (p == self && QFileInfo(QStringLiteral("/proc/%1/exe").arg(it.key()))
+                                 .symLinkTarget()
+                                 .endsWith(QLatin1String("QtWebEngineProcess"))) {
                 memory.engineKb += pssKb(it.key());
                 ++memory.engineProcesses;
                 break;
@@ -126,6 +131,10 @@ int run(int argc, char* argv[], int changes, int every)
     QTemporaryDir dir;
     if (!preparePresentation(dir.path()))
         return 1;
+    // The music plays for real, into a silent sink.
+    SilentSoundServer sound;
+    if (!sound.start())
+        return 1;
     MemoryTuning::setUp();
     RenderingMode::apply(RenderingMode::detect());
     WebEngine::prepareProcess();
@@ -157,7 +166,6 @@ int run(int argc, char* argv[], int changes, int every)
     clock.start();
     for (int change = 0; change <= changes; ++change) {
         auto* menu = qobject_cast<TformMenu*>(shown.data());
-        const qint64 t0 = clock.elapsed();
         if (!menu || !waitFor([menu] { return menu->flashMenu()->isReady(); }, kScreenTimeoutMs)) {
             std::fprintf(stderr, "soak_screens: the movie of change %d did not show\n", change);
             return 3;
@@ -181,15 +189,10 @@ int run(int argc, char* argv[], int changes, int every)
                             .arg(change / 2 % 3 + 1));
         else
             click(menu, QStringLiteral("document.querySelector('.volver').click()"));
-        const qint64 t1 = clock.elapsed();
-        if (qEnvironmentVariableIsSet("SOAK_TRACE"))
-            std::fprintf(stderr, "ready after %lld ms\n", t1 - t0);
         if (!waitFor([&] { return shownCount > before; }, kScreenTimeoutMs)) {
             std::fprintf(stderr, "soak_screens: change %d did not come\n", change + 1);
             return 3;
         }
-        if (qEnvironmentVariableIsSet("SOAK_TRACE"))
-            std::fprintf(stderr, "shown after %lld ms\n", clock.elapsed() - t1);
     }
     // The first fifth settles (caches fill); the rest is what a day adds.
     const size_t from = totals.size() / 5;
