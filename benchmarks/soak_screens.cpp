@@ -45,20 +45,10 @@ constexpr int kScreenTimeoutMs = 30000;
 // The laid-out sample with short transitions.
 bool preparePresentation(const QString& folder)
 {
-    const QString dist = QStringLiteral(CORVANA_DIST_DIR);
-    if (!perf::copyTree(dist + QStringLiteral("/DAT"), folder + QStringLiteral("/DAT")))
-        return false;
-    QDir().mkpath(folder + QStringLiteral("/KMX"));
-    QFile::copy(dist + QStringLiteral("/KMX/ORDERS.DB"), folder + QStringLiteral("/KMX/ORDERS.DB"));
-    QFile file(folder + QStringLiteral("/DAT/SETTINGS.XML"));
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QRegularExpression(QStringLiteral("TransicionTiempo=\"\\d+\"")),
-                 QStringLiteral("TransicionTiempo=\"%1\"").arg(kTransitionMs));
-    file.resize(0);
-    file.write(text.toUtf8());
-    return true;
+    return perf::copySample(folder, [](QString& text) {
+        text.replace(QRegularExpression(QStringLiteral("TransicionTiempo=\"\\d+\"")),
+                     QStringLiteral("TransicionTiempo=\"%1\"").arg(kTransitionMs));
+    });
 }
 
 struct Memory
