@@ -60,7 +60,7 @@ void RenderingMode::apply(Kind kind)
 {
     if (kind != Kind::Software)
         return;
-    qCInfo(lcSystem) << "No direct rendering on this display: drawing in software";
+    qCInfo(lcSystem) << "Drawing in software, without OpenGL";
     setIfUnset("QT_XCB_GL_INTEGRATION", "none");
     setIfUnset("QT_QUICK_BACKEND", "software");
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
