@@ -188,8 +188,9 @@ QImage registration()
     p.drawRoundedRect(QRectF(242, 396, 533, 211), 8, 8);
     p.setPen(QColor(0x8A, 0x9B, 0xB0));
     p.setFont(font(13));
-    p.drawText(QRectF(80, 440, 150, 80), Qt::AlignRight | Qt::TextWordWrap,
-               QStringLiteral("Firme con el ratón en el recuadro. Doble clic para borrar."));
+    p.drawText(QRectF(80, 440, 150, 100), Qt::AlignRight | Qt::TextWordWrap,
+               QStringLiteral("Firme en el recuadro con el dedo, un lápiz o el ratón. Doble toque "
+                              "o doble clic para borrar."));
     return img;
 }
 

@@ -4,6 +4,7 @@
 #include "controls/ColorValue.h"
 #include "controls/EffectsPanel.h"
 #include "controls/ErrorBox.h"
+#include "controls/KeyboardDock.h"
 #include "controls/MessageBoxes.h"
 #include "controls/MessageDialog.h"
 #include "core/CorvanaError.h"
@@ -48,6 +49,7 @@ T_principal::T_principal(const QString& programFolder, QWidget* parent)
     , _contenedor(new FormContainer(m_fondo))
     , m_transicionesform(new FormTransitions(this, m_fondo))
     , m_dlgMensaje(new MessageDialog(this))
+    , m_keyboardDock(new KeyboardDock(this))
 {
     setObjectName(QStringLiteral("_principal"));
     m_fondo->setColor(Qt::black);
@@ -128,6 +130,10 @@ void T_principal::FormCreate(const QString& programFolder)
                                    [] { FlashPagePool::prepare(ProgramFolder); });
             },
             Qt::SingleShotConnection);
+
+    m_keyboardDock->setEnabled(KeyboardDock::WantedFor(
+        Engine->ReadSetting(QStringLiteral("interfaz/inicializar"),
+                            QStringLiteral("TecladoEnPantalla"), QStringLiteral("AUTO"))));
 
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, Qt::white);

@@ -5,6 +5,7 @@
 class EffectsPanel;
 class FormContainer;
 class FormTransitions;
+class KeyboardDock;
 class MessageDialog;
 
 // The main window: it covers the whole screen and hosts every screen of the
@@ -31,6 +32,7 @@ public:
     FormContainer* contenedor() const { return _contenedor; }
     MessageDialog* dlgMensaje() const { return m_dlgMensaje; }
     FormTransitions* transicionesform() const { return m_transicionesform; }
+    KeyboardDock* keyboardDock() const { return m_keyboardDock; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,6 +49,7 @@ private:
     FormContainer* _contenedor;
     FormTransitions* m_transicionesform;
     MessageDialog* m_dlgMensaje;
+    KeyboardDock* m_keyboardDock;
     bool m_started = false;
     bool m_shown = false;
     bool m_quitting = false;

@@ -3,6 +3,7 @@
 #include "check/MovieKind.h"
 #include "core/GlimUtils.h"
 #include "core/IniFile.h"
+#include "core/KeyboardMode.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
 #include "core/TextCodec.h"
@@ -205,6 +206,18 @@ void PresentationChecker::checkSettings()
     checkIntroMedia();
     checkMenuMovies();
     checkMusic();
+    checkKeyboard();
+}
+
+void PresentationChecker::checkKeyboard()
+{
+    const QString path = QStringLiteral("interfaz/inicializar");
+    const QString value = m_settings->value(path, QStringLiteral("TecladoEnPantalla"));
+    if (!ParseKeyboardMode(value))
+        add(CheckSeverity::Warning, kSettingsFile, m_settings->line(path), path,
+            QStringLiteral("«TecladoEnPantalla=\"%1\"» no es SI, NO ni AUTO").arg(value),
+            QStringLiteral("se usará AUTO: el teclado en pantalla aparecerá si hay pantalla "
+                           "táctil"));
 }
 
 void PresentationChecker::checkGeneral()

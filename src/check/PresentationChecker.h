@@ -62,6 +62,7 @@ private:
     void checkCatalogue(const QString& section);
     void checkChoiceLists();
     void checkMusic();
+    void checkKeyboard();
     void checkDocuments();
     void checkConfIni();
 

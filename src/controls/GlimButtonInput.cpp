@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShortcutEvent>
 #include <QToolTip>
 
@@ -208,10 +209,24 @@ bool TGlimButton::event(QEvent* e)
     return QWidget::event(e);
 }
 
+namespace {
+
+// A finger gives no hover: it comes over the button as it presses and goes
+// when it lifts.
+bool fromFinger(const QMouseEvent* e)
+{
+    return e->device() && e->device()->type() == QInputDevice::DeviceType::TouchScreen;
+}
+
+} // namespace
+
 void TGlimButton::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton) {
+        if (fromFinger(e))
+            mouseEntered();
         press();
+    }
     e->accept();
 }
 
@@ -223,10 +238,14 @@ void TGlimButton::mouseDoubleClickEvent(QMouseEvent* e)
 
 void TGlimButton::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton) {
+        const QPointer<TGlimButton> self(this);
         release();
-    else if (e->button() == Qt::RightButton)
+        if (self && fromFinger(e))
+            mouseLeft();
+    } else if (e->button() == Qt::RightButton) {
         rightButtonUp();
+    }
     e->accept();
 }
 

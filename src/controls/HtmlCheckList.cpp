@@ -1,5 +1,7 @@
 #include "controls/HtmlCheckList.h"
 
+#include "controls/TouchScrolling.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -158,6 +160,7 @@ HtmlCheckList::HtmlCheckList(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setWordWrap(true);
     setColor(m_color);
+    EnableTouchScrolling(this);
 }
 
 int HtmlCheckList::count() const

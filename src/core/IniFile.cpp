@@ -6,11 +6,16 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+
+// Lines end in CR LF (Windows), LF (Unix) or a lone CR (old Macintosh).
 bool hasLineEnding(const QByteArray& raw)
 {
-    return raw.endsWith('\n');
+    return raw.endsWith('\n') || raw.endsWith('\r');
 }
 
 QByteArray withoutLineEnding(const QByteArray& raw)
@@ -21,6 +26,12 @@ QByteArray withoutLineEnding(const QByteArray& raw)
     if (body.endsWith('\r'))
         body.chop(1);
     return body;
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
@@ -36,11 +47,16 @@ IniFile::IniFile(QString fileName)
 void IniFile::parse(const QByteArray& bytes)
 {
     m_encoding = TextCodec::detect(bytes);
+    m_hasBom = bytes.startsWith(kUtf8Bom);
+    m_ascii = isAscii(bytes);
     m_lines.clear();
     qsizetype start = 0;
     while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        if (end < bytes.size())
+            end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
         m_lines.append(parseLine(bytes.mid(start, end - start)));
         start = end;
     }
@@ -51,8 +67,8 @@ IniFile::Line IniFile::parseLine(const QByteArray& raw) const
     Line line;
     line.raw = raw;
     QByteArray body = withoutLineEnding(raw);
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
+    if (body.startsWith(kUtf8Bom))
+        body.remove(0, kUtf8Bom.size());
     const QString text = m_encoding == TextEncoding::Utf8 ? QString::fromUtf8(body)
                                                           : TextCodec::decodeWindows1252(body);
     const QString trimmed = text.trimmed();
@@ -146,16 +162,36 @@ QString IniFile::readString(const QString& section, const QString& key,
 QByteArray IniFile::lineEnding() const
 {
     for (const Line& line : m_lines) {
-        if (line.raw.endsWith("\r\n"))
-            return QByteArrayLiteral("\r\n");
-        if (line.raw.endsWith('\n'))
-            return QByteArrayLiteral("\n");
+        if (hasLineEnding(line.raw))
+            return line.raw.mid(withoutLineEnding(line.raw).size());
     }
     return QByteArrayLiteral("\r\n");
 }
 
+// A Windows-1252 file, or one that holds no letter beyond ASCII yet, stays
+// (or becomes) Windows-1252 while what is written fits; otherwise the whole
+// file turns into UTF-8 with a BOM, so no letter becomes "?" and every
+// reader knows the encoding.
+void IniFile::chooseEncoding(const QString& written)
+{
+    const bool plainUtf8 = m_encoding == TextEncoding::Utf8 && (m_hasBom || !m_ascii);
+    if (plainUtf8)
+        return;
+    if (TextCodec::fitsWindows1252(written)) {
+        m_encoding = TextEncoding::Windows1252;
+        return;
+    }
+    if (m_encoding == TextEncoding::Windows1252) {
+        for (Line& line : m_lines)
+            line.raw = TextCodec::decodeWindows1252(line.raw).toUtf8();
+    }
+    m_encoding = TextEncoding::Utf8;
+    m_hasBom = true;
+}
+
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    chooseEncoding(section + key + value);
     const QByteArray eol = lineEnding();
     const QByteArray encodedValue = TextCodec::encode(value, m_encoding);
     const int header = sectionIndex(section);
@@ -198,6 +234,8 @@ void IniFile::save() const
     QByteArray bytes;
     for (const Line& line : m_lines)
         bytes += line.raw;
+    if (m_hasBom && !bytes.startsWith(kUtf8Bom))
+        bytes.prepend(kUtf8Bom);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw CorvanaError(
             QStringLiteral("No se ha podido escribir el archivo «%1».").arg(m_fileName));

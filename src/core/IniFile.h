@@ -9,8 +9,10 @@
 
 // An INI file that is read as written and changed in place. Sections and keys
 // match without regard to case; the first of duplicate sections or keys is the
-// one read and written. Writing a key rewrites only its line: comments, order,
-// line endings and encoding stay as they were.
+// one read and written. Lines may end in CR LF, LF or CR. Writing a key
+// rewrites only its line: comments, order, line endings and encoding stay as
+// they were, except that a Windows-1252 file becomes UTF-8 with a BOM when a
+// value does not fit Windows-1252.
 class IniFile final
 {
 public:
@@ -44,9 +46,12 @@ private:
     int sectionEnd(int headerIndex) const;
     int keyIndex(int headerIndex, const QString& key) const;
     QByteArray lineEnding() const;
+    void chooseEncoding(const QString& written);
     void save() const;
 
     QString m_fileName;
     QList<Line> m_lines;
     TextEncoding m_encoding = TextEncoding::Utf8;
+    bool m_hasBom = false;
+    bool m_ascii = true; // no byte beyond ASCII: either encoding reads it alike
 };

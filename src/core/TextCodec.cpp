@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -19,6 +21,16 @@ constexpr std::array<char16_t, 32> kHighTable = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::optional<char> windows1252Byte(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return static_cast<char>(u);
+    const auto* at = std::find(kHighTable.begin(), kHighTable.end(), u);
+    if (at == kHighTable.end())
+        return std::nullopt;
+    return static_cast<char>(0x80 + (at - kHighTable.begin()));
+}
 
 bool isValidUtf8(const QByteArray& bytes)
 {
@@ -78,27 +90,20 @@ QString TextCodec::decodeWindows1252(const QByteArray& bytes)
     return text;
 }
 
+bool TextCodec::fitsWindows1252(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar ch) { return windows1252Byte(ch.unicode()).has_value(); });
+}
+
 QByteArray TextCodec::encode(const QString& text, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Utf8)
         return text.toUtf8();
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes.append(static_cast<char>(u));
-            continue;
-        }
-        char mapped = '?';
-        for (std::size_t i = 0; i < kHighTable.size(); ++i) {
-            if (kHighTable[i] == u) {
-                mapped = static_cast<char>(0x80 + i);
-                break;
-            }
-        }
-        bytes.append(mapped);
-    }
+    for (const QChar ch : text)
+        bytes.append(windows1252Byte(ch.unicode()).value_or('?'));
     return bytes;
 }
 

@@ -28,6 +28,7 @@ public:
     static TextEncoding detect(const QByteArray& bytes);
     static Decoded decode(const QByteArray& bytes);
     static QString decodeWindows1252(const QByteArray& bytes);
+    static bool fitsWindows1252(const QString& text);
     // Characters that Windows-1252 cannot hold become '?'.
     static QByteArray encode(const QString& text, TextEncoding encoding);
 

@@ -4,12 +4,17 @@
 #include "core/Logging.h"
 #include "core/PathResolver.h"
 #include "data/ConnectionString.h"
+#include "data/ConnectionWatchdog.h"
+#include "data/DatabaseError.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QStringList>
 
+#include <libpq-fe.h>
+
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -31,30 +36,50 @@ bool isAccessProvider(const QString& provider)
            p.startsWith(QLatin1String("Microsoft.ACE.OLEDB"), Qt::CaseInsensitive);
 }
 
-// SQLite result codes that the driver reports as native error codes.
-constexpr int kSqliteBusy = 5;
-constexpr int kSqliteLocked = 6;
-constexpr int kSqliteNotADatabase = 26;
-
-int sqliteCode(const QSqlError& error)
+// The connection under a Qt PostgreSQL connection, or none.
+PGconn* pgConnection(const QSqlDatabase& db)
 {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? code & 0xFF : -1;
-}
-
-QString errorText(const QSqlError& error)
-{
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.driverText().trimmed();
-    return text;
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // Named after the typedef or after the struct behind it.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.data());
 }
 
 } // namespace
 
+// Arms the watchdog for the outermost operation on a PostgreSQL connection.
+class Database::Bounded final
+{
+public:
+    explicit Bounded(const Database& db)
+        : m_db(db)
+    {
+        if (m_db.m_engine != DatabaseEngine::PostgreSQL || m_db.m_boundedDepth++ > 0)
+            return;
+        PGconn* conn = pgConnection(m_db.handle());
+        m_db.m_watchdog->arm(conn ? PQsocket(conn) : -1,
+                             std::chrono::milliseconds(m_db.m_operationTimeoutMs));
+    }
+    ~Bounded()
+    {
+        if (m_db.m_engine != DatabaseEngine::PostgreSQL || --m_db.m_boundedDepth > 0)
+            return;
+        m_db.m_watchdog->disarm();
+    }
+    Bounded(const Bounded&) = delete;
+    Bounded& operator=(const Bounded&) = delete;
+
+private:
+    const Database& m_db;
+};
+
 Database::Database()
     : m_connectionName(nextConnectionName())
+    , m_watchdog(std::make_unique<ConnectionWatchdog>())
 {}
 
 Database::~Database()
@@ -69,9 +94,10 @@ QSqlDatabase Database::handle() const
 
 bool Database::isOpen() const
 {
-    // A connection the server dropped counts as open: the next operation
-    // makes it anew.
-    return QSqlDatabase::contains(m_connectionName) && (m_lost || handle().isOpen());
+    // A server connection that was dropped, or that the driver gave up,
+    // counts as open: the next operation makes it anew.
+    return QSqlDatabase::contains(m_connectionName) &&
+           (m_engine == DatabaseEngine::PostgreSQL || handle().isOpen());
 }
 
 void Database::close()
@@ -178,11 +204,18 @@ void Database::openPostgres(const QString& dataSource, const QString& catalog, c
     db.setDatabaseName(catalog);
     db.setUserName(user);
     db.setPassword(password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    // A server or network that goes silent is noticed within seconds:
+    // keepalives while waiting for an answer, and unacknowledged data given
+    // up after tcp_user_timeout.
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=5;"
+                                        "keepalives_interval=2;keepalives_count=3;"
+                                        "tcp_user_timeout=%2")
+                             .arg(std::clamp(m_operationTimeoutMs / 1000, 2, 10))
+                             .arg(m_operationTimeoutMs));
     if (!db.open()) {
         const QString text =
             QStringLiteral("No se ha podido conectar con el servidor de base de datos «%1»: %2")
-                .arg(dataSource, errorText(db.lastError()));
+                .arg(dataSource, DatabaseError(db.lastError(), false, true).primaryText());
         db = QSqlDatabase();
         close();
         throw CorvanaError(text);
@@ -205,6 +238,7 @@ bool Database::hasIndex(const QString& name) const
 
 bool Database::hasTable(const QString& name) const
 {
+    const Bounded bounded(*this);
     const QStringList tables = handle().tables(QSql::Tables);
     for (const QString& table : tables) {
         if (table.compare(name, Qt::CaseInsensitive) == 0)
@@ -215,9 +249,8 @@ bool Database::hasTable(const QString& name) const
 
 namespace {
 
-// The server's advisory locks of this program, apart from any other use:
-// the dispatch's claims, and the creation of the tables.
-constexpr int kClaimSpace = 0x436f7276;
+// The server's advisory lock of this program for the creation of the
+// tables, apart from any other use.
 constexpr int kSchemaLock = 0x436f7277;
 
 } // namespace
@@ -255,6 +288,15 @@ void Database::createSchema()
                                                 needOrders ? QStringLiteral("Orders") : QString()}
                                         .join(QLatin1Char(' '))
                                         .trimmed();
+    // The physicians a dispatcher is sending, each until a moment (seconds
+    // since 1970 by the database's clock); databases made before it gain it.
+    if (!hasTable(QStringLiteral("EnviosEnCurso")))
+        write([&] {
+            if (!sqlite)
+                run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+            run(QStringLiteral("CREATE TABLE IF NOT EXISTS EnviosEnCurso (IdUsuario INTEGER "
+                               "PRIMARY KEY, Despachador TEXT NOT NULL, Hasta BIGINT NOT NULL)"));
+        });
     // One physician, one row. A database that already holds two rows with one
     // address works on without the index until they are merged.
     if (hasIndex(QStringLiteral("UX_Usuarios_Email")))
@@ -277,66 +319,79 @@ void Database::createSchema()
 QSqlQuery Database::prepare(const QString& sql) const
 {
     reconnectIfLost();
+    const Bounded bounded(*this);
     QSqlQuery query(handle());
     if (!query.prepare(sql))
         fail(query.lastError());
+    m_sessionLost = false;
     return query;
 }
 
 void Database::exec(QSqlQuery& query) const
 {
+    const Bounded bounded(*this);
     if (!query.exec())
         fail(query.lastError());
+    m_sessionLost = false;
 }
 
 void Database::run(const QString& sql) const
 {
+    const Bounded bounded(*this);
     QSqlQuery query(handle());
     if (!query.exec(sql))
         fail(query.lastError());
+    m_sessionLost = false;
 }
 
-bool Database::connectionLost(const QSqlError& error) const
+bool Database::connectionBroken() const
 {
-    // SQLSTATE class 08 (connection exception) and 57P01 to 57P03 (the
-    // server shut down, or ended this connection).
-    const QString state = error.nativeErrorCode();
-    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0")))
+    if (m_engine != DatabaseEngine::PostgreSQL)
+        return false;
+    if (m_watchdog->fired() || !handle().isOpen())
         return true;
-    if (!handle().isOpen())
-        return true;
-    QSqlQuery probe(handle());
-    return !probe.exec(QStringLiteral("SELECT 1"));
+    PGconn* conn = pgConnection(handle());
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
 }
 
 void Database::fail(const QSqlError& error) const
 {
-    // A server that went away (a restart, a network cut): the connection is
-    // made anew by the next operation.
-    if (m_engine == DatabaseEngine::PostgreSQL && !m_lost && connectionLost(error)) {
+    const DatabaseError failure(error, m_engine == DatabaseEngine::SQLite, connectionBroken());
+    qCDebug(lcData).noquote() << "database error" << error.nativeErrorCode() << failure.fullText();
+    // A server that went away (a restart, a network cut, no answer in time):
+    // the connection is made anew by the next operation.
+    m_sessionLost = failure.kind() == DatabaseError::Kind::ConnectionLost;
+    if (m_sessionLost) {
+        if (!m_lost)
+            qCWarning(lcData).noquote()
+                << "connection to the database server lost:"
+                << (m_watchdog->fired()
+                        ? QStringLiteral("no answer within %1 ms").arg(m_operationTimeoutMs)
+                        : failure.primaryText());
         m_lost = true;
-        qCWarning(lcData) << "connection to the database server lost:" << error.databaseText();
     }
-    if (m_lost)
-        throw CorvanaError(
-            QStringLiteral(
-                "Se ha perdido la conexión con el servidor de base de datos «%1». No se ha "
-                "guardado "
-                "nada de esta operación; vuelva a intentarlo cuando el servidor esté disponible.")
-                .arg(m_location));
-    throw CorvanaError(describe(error));
+    throw CorvanaError(failure.describe(m_location));
 }
 
 void Database::reconnectIfLost() const
 {
-    if (!m_lost || !QSqlDatabase::contains(m_connectionName))
+    if (m_engine != DatabaseEngine::PostgreSQL || !QSqlDatabase::contains(m_connectionName) ||
+        (!m_lost && handle().isOpen()))
         return;
+    // Never half a transaction on one session and the rest on the next.
+    if (m_writeDepth > 0) {
+        m_lost = true;
+        m_sessionLost = true;
+        throw CorvanaError(DatabaseError::connectionLostText(m_location));
+    }
     QSqlDatabase db = handle();
     db.close();
-    if (!db.open())
-        throw CorvanaError(
-            QStringLiteral("No se ha podido conectar con el servidor de base de datos «%1»: %2")
-                .arg(m_location, errorText(db.lastError())));
+    if (!db.open()) {
+        m_sessionLost = false;
+        qCWarning(lcData).noquote() << "the database server cannot be reached:"
+                                    << DatabaseError(db.lastError(), false, true).primaryText();
+        throw CorvanaError(DatabaseError::connectionLostText(m_location));
+    }
     m_lost = false;
     m_writeDepth = 0;
     setUpSession();
@@ -345,11 +400,15 @@ void Database::reconnectIfLost() const
 
 void Database::setUpSession() const
 {
+    if (m_engine != DatabaseEngine::PostgreSQL)
+        return;
     // Sending dates travel as moments in UTC; the server keeps and gives
     // them back in UTC whatever its own time zone, so every kiosk and the
     // dispatcher show the same moment in their local time.
-    if (m_engine == DatabaseEngine::PostgreSQL)
-        run(QStringLiteral("SET TIME ZONE 'UTC'"));
+    run(QStringLiteral("SET TIME ZONE 'UTC'"));
+    // A statement the server cannot finish (a lock held elsewhere) ends with
+    // its own message before the connection's bound is reached.
+    run(QStringLiteral("SET statement_timeout = %1").arg(m_operationTimeoutMs * 2 / 3));
 }
 
 void Database::begin()
@@ -359,6 +418,7 @@ void Database::begin()
         run(QStringLiteral("BEGIN IMMEDIATE"));
         return;
     }
+    const Bounded bounded(*this);
     QSqlDatabase db = handle();
     if (!db.transaction())
         fail(db.lastError());
@@ -370,6 +430,7 @@ void Database::commit()
         run(QStringLiteral("COMMIT"));
         return;
     }
+    const Bounded bounded(*this);
     QSqlDatabase db = handle();
     if (!db.commit())
         fail(db.lastError());
@@ -382,6 +443,7 @@ void Database::rollback() noexcept
         query.exec(QStringLiteral("ROLLBACK"));
         return;
     }
+    const Bounded bounded(*this);
     handle().rollback();
 }
 
@@ -406,49 +468,8 @@ void Database::write(const std::function<void()>& work)
     }
 }
 
-bool Database::claim(qint64 key)
-{
-    if (!isOpen())
-        throw CorvanaError(QStringLiteral("La base de datos no está abierta."));
-    if (m_engine == DatabaseEngine::SQLite) {
-        if (m_writeDepth == 0)
-            begin();
-        ++m_writeDepth;
-        return true;
-    }
-    QSqlQuery query = prepare(QStringLiteral("SELECT pg_try_advisory_lock(?, ?)"));
-    query.addBindValue(kClaimSpace);
-    query.addBindValue(static_cast<int>(key));
-    exec(query);
-    return query.next() && query.value(0).toBool();
-}
-
-void Database::release(qint64 key)
-{
-    if (!isOpen())
-        return;
-    if (m_engine == DatabaseEngine::SQLite) {
-        if (m_writeDepth > 0 && --m_writeDepth == 0)
-            commit();
-        return;
-    }
-    QSqlQuery query = prepare(QStringLiteral("SELECT pg_advisory_unlock(?, ?)"));
-    query.addBindValue(kClaimSpace);
-    query.addBindValue(static_cast<int>(key));
-    exec(query);
-}
-
 QString Database::describe(const QSqlError& error) const
 {
-    const QString text = errorText(error);
-    if (m_engine == DatabaseEngine::SQLite) {
-        const int code = sqliteCode(error);
-        if (code == kSqliteBusy || code == kSqliteLocked)
-            return QStringLiteral("La base de datos «%1» está ocupada por otro programa. Vuelva a "
-                                  "intentarlo dentro de unos momentos.")
-                .arg(m_location);
-        if (code == kSqliteNotADatabase)
-            return QStringLiteral("El archivo «%1» no es una base de datos.").arg(m_location);
-    }
-    return QStringLiteral("Error en la base de datos «%1»: %2").arg(m_location, text);
+    return DatabaseError(error, m_engine == DatabaseEngine::SQLite, connectionBroken())
+        .describe(m_location);
 }

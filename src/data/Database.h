@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class ConnectionWatchdog;
 
 enum class DatabaseEngine
 {
@@ -18,7 +21,9 @@ enum class DatabaseEngine
 // "PostgreSQL" ("Data Source" is host[:port], with "Initial Catalog",
 // "User ID" and "Password"). Opening creates the tables that are missing.
 // Each instance has its own uniquely named Qt connection and must be used on
-// the thread that opened it. Failures throw CorvanaError.
+// the thread that opened it. Failures throw CorvanaError. A PostgreSQL
+// connection has TCP keepalives and every operation a bounded wait, so a
+// server that went silent gives the lost-connection text, never a hang.
 class Database final
 {
 public:
@@ -32,6 +37,9 @@ public:
     // How long an SQLite write waits for another writer before it fails.
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     int busyTimeout() const { return m_busyTimeoutMs; }
+    // The longest wait for one PostgreSQL operation (15 s unless set; the
+    // server cancels a statement after two thirds of it). Set before open().
+    void setOperationTimeout(int milliseconds) { m_operationTimeoutMs = milliseconds; }
 
     void open();
     void close();
@@ -45,17 +53,14 @@ public:
     void exec(QSqlQuery& query) const;
     // Runs work inside one write transaction (immediate on SQLite, so the
     // write lock is taken at the start) and commits it; on any failure rolls
-    // back and rethrows, so nothing is half-written. Inside another write, or
-    // while a claim holds SQLite's write lock, the work joins that one.
+    // back and rethrows, so nothing is half-written. Inside another write the
+    // work joins that one.
     void write(const std::function<void()>& work);
 
-    // Claims a key (a physician) against every other connection until it is
-    // released. PostgreSQL: an advisory lock; false at once when another
-    // connection holds it. SQLite: the database's write lock, held in a
-    // transaction that the writes meanwhile join and that the release
-    // commits; another writer waits the busy timeout, then fails.
-    bool claim(qint64 key);
-    void release(qint64 key);
+    // Whether the last failure ended a working session with the server (the
+    // next operation makes a new one, which may well work), rather than
+    // finding the server out of reach again.
+    bool lostSession() const { return m_sessionLost; }
 
     // The Spanish text shown for a failure of this database.
     QString describe(const QSqlError& error) const;
@@ -69,8 +74,10 @@ private:
     bool hasIndex(const QString& name) const;
     void run(const QString& sql) const;
     [[noreturn]] void fail(const QSqlError& error) const;
-    bool connectionLost(const QSqlError& error) const;
+    bool connectionBroken() const;
     void reconnectIfLost() const;
+    // While one lives, the operation's wait on the server is bounded.
+    class Bounded;
     void setUpSession() const;
     void begin();
     void commit();
@@ -81,6 +88,10 @@ private:
     QString m_location;
     DatabaseEngine m_engine = DatabaseEngine::SQLite;
     int m_busyTimeoutMs = 5000;
+    int m_operationTimeoutMs = 15000;
     mutable int m_writeDepth = 0;
     mutable bool m_lost = false;
+    mutable bool m_sessionLost = false;
+    mutable int m_boundedDepth = 0;
+    std::unique_ptr<ConnectionWatchdog> m_watchdog;
 };

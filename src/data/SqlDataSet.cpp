@@ -2,6 +2,7 @@
 
 #include "core/CorvanaError.h"
 #include "data/Database.h"
+#include "data/YesNo.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -249,10 +250,7 @@ QVariant SqlDataSet::fromDatabase(const QVariant& raw, FieldType type) const
     case FieldType::Text:
         return raw.toString();
     case FieldType::Boolean:
-        if (raw.typeId() == QMetaType::QString)
-            return raw.toString() == QLatin1String("1") ||
-                   raw.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        return raw.toBool();
+        return YesNo::isYes(raw);
     case FieldType::DateTime:
         if (raw.typeId() == QMetaType::QString)
             return QDateTime::fromString(raw.toString(), Qt::ISODateWithMs);

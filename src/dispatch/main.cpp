@@ -4,7 +4,9 @@
 
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
+#include "core/Logging.h"
 #include "core/PathResolver.h"
+#include "core/PersonalData.h"
 #include "core/WritableFolder.h"
 #include "data/DmDatos.h"
 #include "mail/DataSetDispatchSource.h"
@@ -19,10 +21,43 @@
 namespace {
 
 // Exit codes: everything sent; a failure stopped the run; the run ended but
-// some requests stay pending (a refused address, a missing document).
+// some requests stay pending (a refused address, a missing document, a
+// physician another dispatcher was sending).
 constexpr int kSent = 0;
 constexpr int kFailed = 1;
 constexpr int kPending = 2;
+
+// "- 2 médicos <why>: a***@h***.es, b***@c***.es"
+QString physiciansLine(const QStringList& addresses, const QString& why)
+{
+    QStringList masked;
+    for (const QString& address : addresses)
+        masked.append(PersonalData::maskAddress(address));
+    return QStringLiteral("\n- %1 %2 %3: %4")
+        .arg(addresses.size())
+        .arg(addresses.size() == 1 ? QStringLiteral("médico") : QStringLiteral("médicos"), why,
+             masked.join(QStringLiteral(", ")));
+}
+
+// The summary for the journal: physicians by count and masked address, never
+// by name nor by the server's refusal, which names the address. Debug logging
+// gives the whole summary.
+QString summaryForOutput(const TRequestDispatcher& dispatcher)
+{
+    if (lcMail().isDebugEnabled() || dispatcher.sentEverything())
+        return dispatcher.summary();
+    QString text = QStringLiteral("Envíos pendientes enviados, salvo lo siguiente, que queda "
+                                  "pendiente:");
+    if (!dispatcher.skippedAddresses().isEmpty())
+        text += physiciansLine(dispatcher.skippedAddresses(),
+                               QStringLiteral("cuya dirección rechazó el servidor de correo"));
+    for (const QString& file : dispatcher.missingDocuments())
+        text += QStringLiteral("\n- Falta el archivo %1").arg(file);
+    if (!dispatcher.heldPhysicians().isEmpty())
+        text += physiciansLine(dispatcher.heldPhysicians(),
+                               QStringLiteral("que estaba enviando otro despachador"));
+    return text;
+}
 
 } // namespace
 
@@ -72,12 +107,12 @@ int main(int argc, char* argv[])
                 out << QStringLiteral("Médico %1 de %2").arg(current).arg(total) << Qt::endl;
             });
         dispatcher.run();
-        out << dispatcher.summary() << Qt::endl;
+        out << summaryForOutput(dispatcher) << Qt::endl;
         dmDatos = nullptr;
         return dispatcher.sentEverything() ? kSent : kPending;
     } catch (const CorvanaError& error) {
         dmDatos = nullptr;
-        err << error.message() << Qt::endl;
+        err << PersonalData::masked(error.message(), lcMail()) << Qt::endl;
         return kFailed;
     }
 }

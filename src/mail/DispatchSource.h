@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -18,10 +19,18 @@ public:
     virtual int PhysicianCount() = 0;
     // Makes the physician at the index (from 0) current, claims him against
     // other dispatchers and returns him with his orders as they are stored
-    // now. Nothing when another dispatcher holds him: he is left to it.
+    // now. Nothing when another dispatcher holds him with orders pending: he
+    // is left to it.
     virtual std::optional<TPhysicianRequest> SelectPhysician(int index) = 0;
-    // Sets Enviado to true and Fecha to the time given on those of these
-    // orders that are still pending.
+    // The e-mail address of the physician at the index, to name one left to
+    // another dispatcher.
+    virtual QString PhysicianEmail(int /*index*/) { return {}; }
+    // Before each of his mails: whether the physician selected last is still
+    // ours to mail (the claim renewed). False leaves him to whoever holds him.
+    virtual bool ConfirmClaim() { return true; }
+    // Sets Enviado to true and Fecha to the time given on these orders of the
+    // physician selected last, all still pending; throws CorvanaError when he
+    // is no longer ours or any of them could not be marked.
     virtual void MarkSent(const QList<qint64>& orderIds, const QDateTime& when) = 0;
     // Ends the claim of the physician selected last.
     virtual void ReleasePhysician() {}

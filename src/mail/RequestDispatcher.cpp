@@ -11,6 +11,19 @@
 #include <QDateTime>
 #include <QEventLoop>
 
+#include <memory>
+
+namespace {
+
+QString messageOf(const std::exception& error)
+{
+    if (const auto* corvana = dynamic_cast<const CorvanaError*>(&error))
+        return corvana->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace
+
 TRequestDispatcher::TRequestDispatcher(TDispatchSource& source, QString confIniFileName,
                                        QString programFolder, QObject* parent)
     : QObject(parent)
@@ -27,7 +40,13 @@ TRequestDispatcher::TRequestDispatcher(TDispatchSource& source, QString confIniF
 
 TRequestDispatcher::~TRequestDispatcher()
 {
-    // Waits for a session in progress; what it reports back is dropped.
+    // Waits for a session in progress; what it reports back is dropped, and
+    // a question it asks gets "no".
+    {
+        const std::lock_guard lock(m_answerMutex);
+        m_abandoned = true;
+    }
+    m_answered.notify_all();
     m_thread.quit();
     m_thread.wait();
 }
@@ -37,15 +56,24 @@ void TRequestDispatcher::start()
     if (m_running)
         return;
     m_running = true;
-    m_index = 0;
+    m_queue.clear();
+    m_position = 0;
     m_total = 0;
     m_markError.clear();
     m_skipped.clear();
     m_missing.clear();
+    m_held.clear();
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_total = m_source.PhysicianCount();
+            try {
+                m_total = m_source.PhysicianCount();
+            } catch (const std::exception& error) {
+                stop(messageOf(error), true);
+                return;
+            }
+            for (int i = 0; i < m_total; ++i)
+                m_queue.append(i);
             next();
         },
         Qt::QueuedConnection);
@@ -74,13 +102,20 @@ void TRequestDispatcher::run()
 void TRequestDispatcher::next()
 {
     try {
-        // A physician another dispatcher holds is left to it.
         std::optional<TPhysicianRequest> request;
-        for (; m_index < m_total; ++m_index) {
-            emit progress(m_index + 1, m_total);
-            request = m_source.SelectPhysician(m_index);
+        for (; m_position < m_queue.size(); ++m_position) {
+            const int index = m_queue[m_position];
+            const bool firstVisit = m_position < m_total;
+            if (firstVisit)
+                emit progress(index + 1, m_total);
+            request = m_source.SelectPhysician(index);
             if (request)
                 break;
+            // Held by another dispatcher: perhaps done with him by the end.
+            if (firstVisit)
+                m_queue.append(index);
+            else
+                m_held.append(m_source.PhysicianEmail(index));
         }
         if (!request) {
             stop(QString(), false);
@@ -89,26 +124,47 @@ void TRequestDispatcher::next()
         TMailConfig config = TMailConfig::read(m_confIniFileName);
         config.smtp.responseTimeoutMs = m_responseTimeoutMs;
         config.smtp.caFile = m_caFile;
+        m_claimLost = false;
         sendInWorker(*request, config);
-    } catch (const CorvanaError& error) {
-        release();
-        stop(error.message(), true);
     } catch (const std::exception& error) {
         release();
-        stop(QString::fromLocal8Bit(error.what()), true);
+        stop(messageOf(error), true);
     }
 }
 
-QString TRequestDispatcher::release()
+void TRequestDispatcher::release()
 {
     try {
         m_source.ReleasePhysician();
-    } catch (const CorvanaError& error) {
-        return error.message();
     } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
+        qCWarning(lcMail).noquote() << "A physician's claim was not ended (it runs out):"
+                                    << PersonalData::forLog(messageOf(error), lcMail());
     }
-    return QString();
+}
+
+bool TRequestDispatcher::askOwner(const std::function<bool()>& work)
+{
+    struct Answer
+    {
+        bool given = false;
+        bool value = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, answer, work] {
+            const bool value = work();
+            {
+                const std::lock_guard lock(m_answerMutex);
+                answer->given = true;
+                answer->value = value;
+            }
+            m_answered.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(m_answerMutex);
+    m_answered.wait(lock, [&] { return answer->given || m_abandoned; });
+    return answer->given && answer->value;
 }
 
 void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TMailConfig& config)
@@ -121,38 +177,45 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
             TUserSendOutcome outcome;
             try {
                 outcome = TUserRequestSender::SendUserRequests(
-                    request, config, m_programFolder, [this](const QList<qint64>& orderIds) {
-                        QMetaObject::invokeMethod(
-                            this, [this, orderIds] { markSent(orderIds); }, Qt::QueuedConnection);
-                    });
+                    request, config, m_programFolder,
+                    [this](const QList<qint64>& orderIds) {
+                        return askOwner([this, orderIds] { return markSent(orderIds); });
+                    },
+                    [this] { return askOwner([this] { return confirmClaim(); }); });
                 sent = true;
-            } catch (const CorvanaError& e) {
-                error = e.message();
             } catch (const std::exception& e) {
-                error = QString::fromLocal8Bit(e.what());
+                error = messageOf(e);
             }
             QMetaObject::invokeMethod(
                 this,
-                [this, sent, error, outcome, name = request.fullName()] {
-                    // The marks are kept (committed) whatever happened.
-                    const QString releaseError = release();
-                    if (m_markError.isEmpty())
-                        m_markError = releaseError;
-                    // A mail sent but not marked stops the walk too.
-                    if (!m_markError.isEmpty() || !sent) {
-                        stop(m_markError.isEmpty() ? error : m_markError, true);
-                        return;
-                    }
-                    this->sent(name, outcome);
-                    ++m_index;
-                    next();
+                [this, sent, error, outcome, name = request.fullName(), email = request.email] {
+                    sessionEnded(sent, error, name, email, outcome);
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
-void TRequestDispatcher::sent(const QString& name, const TUserSendOutcome& outcome)
+void TRequestDispatcher::sessionEnded(bool sent, const QString& error, const QString& name,
+                                      const QString& email, const TUserSendOutcome& outcome)
+{
+    // Every mail accepted was marked before the next went (or its failure
+    // stopped his mails).
+    if (m_claimLost)
+        m_held.append(email);
+    release();
+    // A mail sent but not marked stops the walk too.
+    if (!m_markError.isEmpty() || !sent) {
+        stop(m_markError.isEmpty() ? error : m_markError, true);
+        return;
+    }
+    this->sent(name, email, outcome);
+    ++m_position;
+    next();
+}
+
+void TRequestDispatcher::sent(const QString& name, const QString& email,
+                              const TUserSendOutcome& outcome)
 {
     for (const QString& file : outcome.missingDocuments) {
         if (!m_missing.contains(file))
@@ -160,9 +223,10 @@ void TRequestDispatcher::sent(const QString& name, const TUserSendOutcome& outco
     }
     if (outcome.refusal.isEmpty())
         return;
-    qCWarning(lcMail).noquote() << "Physician" << m_index + 1
+    qCWarning(lcMail).noquote() << "Physician" << m_queue[m_position] + 1
                                 << "skipped:" << PersonalData::forLog(outcome.refusal, lcMail());
     m_skipped.append(name + QStringLiteral(": ") + outcome.refusal);
+    m_skippedAddresses.append(email);
 }
 
 QString TRequestDispatcher::summary() const
@@ -175,26 +239,45 @@ QString TRequestDispatcher::summary() const
         text += QStringLiteral("\n- ") + skipped;
     for (const QString& file : m_missing)
         text += QStringLiteral("\n- Falta el archivo %1").arg(file);
+    if (!m_held.isEmpty()) {
+        QStringList addresses;
+        for (const QString& email : m_held)
+            addresses.append(PersonalData::maskAddress(email));
+        text += (m_held.size() == 1
+                     ? QStringLiteral("\n- %1 médico que estaba enviando otro despachador: %2")
+                     : QStringLiteral("\n- %1 médicos que estaba enviando otro despachador: %2"))
+                    .arg(m_held.size())
+                    .arg(addresses.join(QStringLiteral(", ")));
+    }
     return text;
 }
 
-void TRequestDispatcher::markSent(const QList<qint64>& orderIds)
+bool TRequestDispatcher::markSent(const QList<qint64>& orderIds)
 {
     try {
         m_source.MarkSent(orderIds, QDateTime::currentDateTime());
-    } catch (const CorvanaError& error) {
-        // The session goes on; its end reports the first failure.
-        qCWarning(lcMail).noquote() << "Orders could not be marked sent:"
-                                    << PersonalData::forLog(error.message(), lcMail());
-        if (m_markError.isEmpty())
-            m_markError = error.message();
+        return true;
     } catch (const std::exception& error) {
-        qCWarning(lcMail).noquote()
-            << "Orders could not be marked sent:"
-            << PersonalData::forLog(QString::fromLocal8Bit(error.what()), lcMail());
+        // His other mails wait; the walk stops with the first failure.
+        qCWarning(lcMail).noquote() << "Orders could not be marked sent:"
+                                    << PersonalData::forLog(messageOf(error), lcMail());
         if (m_markError.isEmpty())
-            m_markError = QString::fromLocal8Bit(error.what());
+            m_markError = messageOf(error);
+        return false;
     }
+}
+
+bool TRequestDispatcher::confirmClaim()
+{
+    try {
+        if (m_source.ConfirmClaim())
+            return true;
+        m_claimLost = true;
+    } catch (const std::exception& error) {
+        if (m_markError.isEmpty())
+            m_markError = messageOf(error);
+    }
+    return false;
 }
 
 void TRequestDispatcher::stop(const QString& error, bool hasFailed)
@@ -204,7 +287,8 @@ void TRequestDispatcher::stop(const QString& error, bool hasFailed)
         qCWarning(lcMail).noquote() << "Dispatch stopped:" << PersonalData::forLog(error, lcMail());
         emit failed(error);
     } else {
-        qCInfo(lcMail) << "Dispatch finished," << m_total << "physicians";
+        qCInfo(lcMail) << "Dispatch finished," << m_total << "physicians," << m_held.size()
+                       << "held by another dispatcher";
         emit finished();
     }
 }

@@ -8,7 +8,8 @@
 TUserSendOutcome TUserRequestSender::SendUserRequests(const TPhysicianRequest& request,
                                                       const TMailConfig& config,
                                                       const QString& programFolder,
-                                                      const Accepted& accepted)
+                                                      const Accepted& accepted,
+                                                      const MayMail& mayMail)
 {
     TUserSendOutcome outcome;
     outcome.missingDocuments = TRequestMails::MissingDocuments(request, programFolder);
@@ -25,6 +26,10 @@ TUserSendOutcome TUserRequestSender::SendUserRequests(const TPhysicianRequest& r
     for (const std::optional<TComposedMail>* mail : {&references, &documents}) {
         if (!*mail)
             continue;
+        if (mayMail && !mayMail()) {
+            outcome.stopped = true;
+            break;
+        }
         try {
             client.send((*mail)->message);
         } catch (const CorvanaError& error) {
@@ -33,8 +38,10 @@ TUserSendOutcome TUserRequestSender::SendUserRequests(const TPhysicianRequest& r
             outcome.refusal = error.message();
             break;
         }
-        if (accepted)
-            accepted((*mail)->orderIds);
+        if (accepted && !accepted((*mail)->orderIds)) {
+            outcome.stopped = true;
+            break;
+        }
     }
     client.disconnectFromHost();
     return outcome;

@@ -13,6 +13,7 @@ struct TUserSendOutcome
 {
     QStringList missingDocuments; // files not found: their orders stay pending
     QString refusal;              // the server refused an address: the rest of his mails wait
+    bool stopped = false;         // a hook ended his mails: the rest wait
 };
 
 // Sends the pending mails of one physician over one SMTP connection: his
@@ -21,15 +22,19 @@ struct TUserSendOutcome
 class TUserRequestSender final
 {
 public:
-    // Called after each mail the server accepted, with the orders it carried.
-    using Accepted = std::function<void(const QList<qint64>& orderIds)>;
+    // Called after each mail the server accepted, with the orders it
+    // carried: whether they were recorded as sent.
+    using Accepted = std::function<bool(const QList<qint64>& orderIds)>;
+    // Called before each mail: whether it may still go.
+    using MayMail = std::function<bool()>;
 
     // A physician with nothing pending costs no connection. A refused address
-    // ends his session and is told in the outcome. Throws CorvanaError when
-    // connecting, logging in or sending fails otherwise; orders of a mail that
-    // was accepted before the failure have been reported already.
+    // ends his session and is told in the outcome, and so does a false from
+    // a hook. Throws CorvanaError when connecting, logging in or sending fails
+    // otherwise; orders of a mail that was accepted before the failure have
+    // been reported already.
     static TUserSendOutcome SendUserRequests(const TPhysicianRequest& request,
                                              const TMailConfig& config,
-                                             const QString& programFolder,
-                                             const Accepted& accepted);
+                                             const QString& programFolder, const Accepted& accepted,
+                                             const MayMail& mayMail = {});
 };

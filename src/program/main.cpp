@@ -3,6 +3,7 @@
 #include "app/Principal.h"
 #include "check/PresentationChecker.h"
 #include "controls/DatabaseFileDialog.h"
+#include "controls/MessageBoxes.h"
 #include "core/Globals.h"
 #include "data/DmDatos.h"
 #include "movie/MediaPlayer.h"
@@ -17,6 +18,10 @@
 #include <cstring>
 
 namespace {
+
+static_assert(SingleInstance::kExitAlreadyRunning != T_principal::kExitAnswered &&
+                  SingleInstance::kExitAlreadyRunning != MessageBoxes::kStartFailed,
+              "the kiosk session tells the program's ends apart by their status");
 
 // "corvana --check [FOLDER]": reads the presentation as the program would and
 // prints what will not work. 0 when it would run, 1 when something will fail.
@@ -56,7 +61,7 @@ int main(int argc, char* argv[])
     // A second copy brings the first to the front and ends before anything starts.
     SingleInstance instance;
     if (!instance.claim())
-        return 0;
+        return SingleInstance::kExitAlreadyRunning;
 
     T_principal principal;
     TdmDatos database;

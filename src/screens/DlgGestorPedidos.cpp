@@ -3,6 +3,7 @@
 #include "controls/DialogSkin.h"
 #include "controls/ErrorBox.h"
 #include "controls/MessageDialog.h"
+#include "controls/TouchScrolling.h"
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
@@ -110,6 +111,7 @@ QTableView* makeGrid(QWidget* parent, DataSetModel* model, std::initializer_list
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    EnableTouchScrolling(grid);
     if (!model)
         return grid;
     QStringList fields;
@@ -158,15 +160,18 @@ TdlgGestorPedidos::TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner)
                              {"Provincia", 150}},
                             QRect(8, 64, 873, 209));
     m_suiDBGrid1->setObjectName(QStringLiteral("suiDBGrid1"));
+    m_suiDBGrid1->setAccessibleName(QStringLiteral("Médicos registrados"));
     m_suiDBGrid2 = makeGrid(this, m_pedidosModel, {{"Fecha", 70}, {"Enviado", 46}, {"Pedido", 320}},
                             QRect(8, 280, 473, 145));
     m_suiDBGrid2->setObjectName(QStringLiteral("suiDBGrid2"));
+    m_suiDBGrid2->setAccessibleName(QStringLiteral("Pedidos del médico"));
     m_suiDBGrid2->setItemDelegateForColumn(1, new YesNoDelegate(m_suiDBGrid2));
 
     m_imgFIrma = new QLabel(this);
     m_imgFIrma->setObjectName(QStringLiteral("imgFIrma"));
     m_imgFIrma->setGeometry(488, 281, 385, 144);
     m_imgFIrma->setAlignment(Qt::AlignCenter);
+    m_imgFIrma->setAccessibleName(QStringLiteral("Firma del médico"));
 
     m_suiButton1 = new QPushButton(QStringLiteral("Procesar envíos pendientes"), this);
     m_suiButton1->setObjectName(QStringLiteral("suiButton1"));

@@ -98,6 +98,20 @@ TformRegistro::TformRegistro(MessageDialog& dlgMensaje, QWidget* parent)
     QWidget::setTabOrder(m_edtEmail, m_cmbEspecialidad);
     QWidget::setTabOrder(m_cmbEspecialidad, m_cmbProvincia);
 
+    // Named as the screen's labels name them, for assistive technology; the
+    // e-mail field asks for the keyboard's e-mail layout.
+    const QList<QPair<QWidget*, QString>> names{
+        {m_edtNombre, QStringLiteral("Nombre")},
+        {m_edtApellido1, QStringLiteral("Primer apellido")},
+        {m_edtApellido2, QStringLiteral("Segundo apellido")},
+        {m_edtEmail, QStringLiteral("Correo electrónico")},
+        {m_cmbEspecialidad, QStringLiteral("Especialidad")},
+        {m_cmbProvincia, QStringLiteral("Provincia")}};
+    for (const auto& [input, name] : names)
+        input->setAccessibleName(name);
+    m_edtEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
+                                    Qt::ImhNoPredictiveText);
+
     m_edtNombre->installEventFilter(this);
     m_edtEmail->installEventFilter(this);
 

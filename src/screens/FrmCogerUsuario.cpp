@@ -2,6 +2,7 @@
 
 #include "controls/DialogSkin.h"
 #include "controls/ErrorBox.h"
+#include "controls/TouchScrolling.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
 #include "data/DataSetModel.h"
@@ -94,6 +95,7 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     m_btnCerrar->setGeometry(kClientWidth - 40, 0, 40, kTitleHeight);
     m_btnCerrar->setFocusPolicy(Qt::NoFocus);
     m_btnCerrar->setCursor(Qt::PointingHandCursor);
+    m_btnCerrar->setAccessibleName(QStringLiteral("Cerrar"));
     connect(m_btnCerrar, &QPushButton::clicked, this, &QDialog::reject);
 
     auto place = [](QWidget* widget, int x, int y, int width, int height) {
@@ -110,6 +112,8 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     m_lista->verticalHeader()->setDefaultSectionSize(20);
     m_lista->horizontalHeader()->setHighlightSections(false);
     m_lista->setWordWrap(false);
+    m_lista->setAccessibleName(QStringLiteral("Usuarios registrados"));
+    EnableTouchScrolling(m_lista);
     connect(m_lista, &QTableView::clicked, this, &TfrmCogerUsuario::listaCellClick);
 
     m_label->setObjectName(QStringLiteral("Label1"));

@@ -1,5 +1,7 @@
 #include "screens/RegistroChoiceBox.h"
 
+#include "controls/TouchScrolling.h"
+
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,8 +15,10 @@ RegistroChoiceBox::RegistroChoiceBox(QWidget* parent)
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(14);
     // The style sheet's item height applies only with a styled delegate.
-    setView(new QListView(this));
+    auto* list = new QListView(this);
+    setView(list);
     setItemDelegate(new QStyledItemDelegate(this));
+    EnableTouchScrolling(list);
 }
 
 void RegistroChoiceBox::setEntries(const QStringList& entries)

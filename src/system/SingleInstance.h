@@ -17,6 +17,11 @@ class SingleInstance final : public QObject
     Q_OBJECT
 
 public:
+    // The exit status of a later copy: neither the exit question's
+    // (T_principal::kExitAnswered) nor a failed start's
+    // (MessageBoxes::kStartFailed), so a kiosk session can tell.
+    static constexpr int kExitAlreadyRunning = 3;
+
     // The key defaults to one made of the program file's name and the user.
     explicit SingleInstance(QString key = defaultKey(), QObject* parent = nullptr);
     ~SingleInstance() override;

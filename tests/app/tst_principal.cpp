@@ -1,6 +1,7 @@
 #include "app/Principal.h"
 #include "controls/EffectsPanel.h"
 #include "controls/ErrorBox.h"
+#include "controls/KeyboardDock.h"
 #include "controls/MessageBoxes.h"
 #include "controls/MessageDialog.h"
 #include "core/Globals.h"
@@ -52,6 +53,8 @@ private slots:
     void unknownNameKeepsTheScreen();
     void colourThatIsNotANumber();
     void durationThatIsNotANumberStillStarts();
+    void keyboardSetting_data();
+    void keyboardSetting();
     void exitQuestion_data();
     void exitQuestion();
     void closeRequestIsIgnored();
@@ -226,6 +229,45 @@ void TestPrincipal::durationThatIsNotANumberStillStarts()
     QTRY_VERIFY(qobject_cast<TformEntrada*>(window->contenedor()->currentForm()));
     QCOMPARE(m_errors, QStringList{QStringLiteral("'2s' no es un valor entero válido")});
     m_errors.clear();
+}
+
+void TestPrincipal::keyboardSetting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("touchScreen");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("SI") << "SI" << false << true;
+    QTest::newRow("NO") << "no" << false << false;
+    QTest::newRow("AUTO without a touch screen") << "AUTO" << false << false;
+    QTest::newRow("unknown word: AUTO") << "TACTIL" << false << false;
+    QTest::newRow("not given: AUTO") << "" << false << false;
+    // Last: the touch screen stays for the rest of the run.
+    QTest::newRow("AUTO with a touch screen") << "AUTO" << true << true;
+    QTest::newRow("NO with a touch screen") << "NO" << true << false;
+}
+
+void TestPrincipal::keyboardSetting()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, touchScreen);
+    QFETCH(bool, offered);
+    if (touchScreen)
+        QTest::createTouchDevice();
+    QCOMPARE(KeyboardDock::TouchScreenPresent(), touchScreen);
+    QFile file(m_dir.filePath(QStringLiteral("DAT/SETTINGS.XML")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray xml = file.readAll();
+    file.close();
+    xml.replace("<inicializar>",
+                QStringLiteral("<inicializar TecladoEnPantalla=\"%1\">").arg(value).toUtf8());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xml);
+    file.close();
+    const auto window = start();
+    QVERIFY(window->started());
+    QCOMPARE(window->keyboardDock()->isEnabled(), offered);
+    // A word it does not know is no error for the visitor to see.
+    QVERIFY(m_errors.isEmpty());
 }
 
 void TestPrincipal::exitQuestion_data()

@@ -1,8 +1,8 @@
 #include "support/SampleCopy.h"
 
 #include "check/MovieKind.h"
-#include "core/FlashRuntime.h"
 #include "check/PresentationChecker.h"
+#include "core/FlashRuntime.h"
 #include "movie/MediaPlayer.h"
 
 #include <QFile>
@@ -88,6 +88,8 @@ bool TestPresentationChecker::breakCopy(const QString& folder)
            replaceIn(settings, "BitmapRoll=\"saltar_roll.png\"", "BitmapRoll=\"falta.png\"") &&
            // A name found only in another letter case.
            replaceIn(settings, "BitmapNormal=\"saltar.png\"", "BitmapNormal=\"SALTAR.PNG\"") &&
+           // An on-screen keyboard setting that is no word of its own.
+           replaceIn(settings, "TecladoEnPantalla=\"AUTO\"", "TecladoEnPantalla=\"TACTIL\"") &&
            // A missing placement: the request list's element.
            replaceIn(settings, "<lista_Pedido x=\"72\" y=\"150\" ancho=\"880\" alto=\"500\"",
                      "<lista_Otra x=\"72\" y=\"150\" ancho=\"880\" alto=\"500\"") &&
@@ -129,6 +131,9 @@ void TestPresentationChecker::brokenCopy_data()
         << "interfaz/envio/fondo: error: «TransicionTiempo=\"2s\"» no es un número";
     QTest::newRow("unknown screen") << "interfaz/entrada/siguiente: error: «MENUS» no es el "
                                        "nombre de una pantalla";
+    QTest::newRow("keyboard setting")
+        << "interfaz/inicializar: aviso: «TecladoEnPantalla=\"TACTIL\"» no es SI, NO ni AUTO → "
+           "se usará AUTO";
     QTest::newRow("missing picture") << "interfaz/entrada/boton_saltar: error: falta el archivo "
                                         "«DAT/interfaz/entrada/falta.png»";
     QTest::newRow("other letter case")

@@ -103,6 +103,7 @@ private slots:
     void groupIndexZeroClearsDown();
     void allowAllUpReachesPresentMembers();
     void clickAndStates();
+    void fingerActsOnRelease();
     void pressMoveOffAndRelease_data();
     void pressMoveOffAndRelease();
     void leavingAndComingBackWhileHeld();
@@ -292,6 +293,28 @@ void TestGlimButton::clickAndStates()
 
     moveCursorAway();
     QTRY_VERIFY(!button->mouseInside());
+}
+
+void TestGlimButton::fingerActsOnRelease()
+{
+    // A finger never hovers: the press alone must make the release a click,
+    // and a finger that slides off clicks nothing.
+    QPointingDevice* finger = QTest::createTouchDevice();
+    TGlimButton* button = addButton(0, QPoint(20, 20));
+    QSignalSpy clicks(button, &TGlimButton::OnClick);
+    const QPoint inside = button->geometry().center();
+    QTest::touchEvent(m_form.get(), finger).press(0, inside);
+    QTRY_VERIFY(button->buttonHeld());
+    QCOMPARE(clicks.count(), 0);
+    QTest::touchEvent(m_form.get(), finger).release(0, inside);
+    QTRY_COMPARE(clicks.count(), 1);
+
+    QTest::touchEvent(m_form.get(), finger).press(0, inside);
+    QTRY_VERIFY(button->buttonHeld());
+    QTest::touchEvent(m_form.get(), finger).move(0, QPoint(380, 280));
+    QTest::touchEvent(m_form.get(), finger).release(0, QPoint(380, 280));
+    QTRY_VERIFY(!button->buttonHeld());
+    QCOMPARE(clicks.count(), 1);
 }
 
 void TestGlimButton::pressMoveOffAndRelease_data()

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointingDevice>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -61,6 +63,7 @@ private slots:
     void selectionTextStandsOut();
     void userTicksTheBox();
     void doubleClickOnALine();
+    void fingerScrolls();
 
 private:
     // Taken at once, as a screen transition takes it: the lines just added
@@ -296,6 +299,29 @@ void TestHtmlCheckList::doubleClickOnALine()
     // Below the last line nothing is double-clicked.
     doubleClick(QPoint(100, m_list->lineRect(1).bottom() + 30));
     QCOMPARE(doubleClicks.count(), 1);
+}
+
+void TestHtmlCheckList::fingerScrolls()
+{
+    for (int i = 0; i < 40; ++i)
+        m_list->addLine(QStringLiteral("Referencia %1").arg(i + 1));
+    QScrollBar* bar = m_list->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    // A finger dragged up the list moves it, pixel by pixel, and no line is
+    // ticked on the way.
+    QPointingDevice* finger = QTest::createTouchDevice();
+    QWidget* viewport = m_list->viewport();
+    QPoint at(onText(0).x(), viewport->height() - 20);
+    QTest::touchEvent(viewport, finger).press(0, at);
+    for (int step = 0; step < 12; ++step) {
+        at.ry() -= 20;
+        QTest::qWait(10);
+        QTest::touchEvent(viewport, finger).move(0, at);
+    }
+    QTest::touchEvent(viewport, finger).release(0, at);
+    QTRY_VERIFY(bar->value() > 100);
+    for (int i = 0; i < m_list->count(); ++i)
+        QVERIFY(!m_list->checked(i));
 }
 
 QTEST_MAIN(TestHtmlCheckList)

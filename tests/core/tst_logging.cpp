@@ -24,17 +24,25 @@ void TestLogging::debugIsOffByDefault()
     }
 }
 
+// The log hides every address; what an operator reads masks it.
 void TestLogging::addressesStayOutOfTheLog_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("masked");
     QTest::newRow("server reply")
         << "550 5.1.1 <ana.perez@hospital.example>: Recipient address rejected"
-        << "550 5.1.1 <(address)>: Recipient address rejected";
-    QTest::newRow("two, with accents and a plus")
-        << "de lucía+visitas@médicos.es a info@lab.example."
-        << "de (address) a (address)";
+        << "550 5.1.1 <(address)>: Recipient address rejected"
+        << "550 5.1.1 <a***@h***.example>: Recipient address rejected";
+    QTest::newRow("two, with accents, a plus, a subdomain and a full stop")
+        << "de lucía+visitas@médicos.es a info@correo.lab.example."
+        << "de (address) a (address)"
+        << "de l***@m***.es a i***@c***.example.";
+    QTest::newRow("no dot in the domain") << "root@localhost"
+                                          << "(address)"
+                                          << "r***@l***";
     QTest::newRow("nothing personal") << "250 2.0.0 Ok: queued as 0001"
+                                      << "250 2.0.0 Ok: queued as 0001"
                                       << "250 2.0.0 Ok: queued as 0001";
 }
 
@@ -42,10 +50,13 @@ void TestLogging::addressesStayOutOfTheLog()
 {
     QFETCH(QString, text);
     QFETCH(QString, logged);
+    QFETCH(QString, masked);
     QCOMPARE(PersonalData::forLog(text, lcMail()), logged);
+    QCOMPARE(PersonalData::masked(text, lcMail()), masked);
     // With debug logging on, the log tells everything.
     QLoggingCategory::setFilterRules(QStringLiteral("corvana.mail.debug=true"));
     QCOMPARE(PersonalData::forLog(text, lcMail()), text);
+    QCOMPARE(PersonalData::masked(text, lcMail()), text);
     QLoggingCategory::setFilterRules(QString());
 }
 

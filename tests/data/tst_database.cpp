@@ -2,11 +2,36 @@
 #include "data/ConnectionString.h"
 #include "data/Database.h"
 
+#include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTest>
+
+namespace {
+
+// Every line logged while it lives.
+class LogCapture final
+{
+public:
+    LogCapture() { s_lines.clear(), m_previous = qInstallMessageHandler(&LogCapture::store); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    const QStringList& lines() const { return s_lines; }
+
+private:
+    static void store(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        s_lines.append(text);
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
 
 class TestDatabaseLayer final : public QObject
 {
@@ -23,6 +48,9 @@ private slots:
     void openFailures();
     void failedWriteRollsBack();
     void busyWriterWaitsThenFails();
+    void errorsToldApart_data();
+    void errorsToldApart();
+    void silentServerGivesUpInTime();
 
 private:
     static QStringList columns(const QSqlDatabase& db, const QString& table);
@@ -167,6 +195,9 @@ void TestDatabaseLayer::existingDatabaseUsedAsIs()
     QCOMPARE(columns(db.handle(), QStringLiteral("Usuarios")),
              QStringList({"idusuario", "nombre", "extra"}));
     QCOMPARE(columns(db.handle(), QStringLiteral("Orders")).size(), 5);
+    // The dispatchers' claims, which a database made before them gains.
+    QCOMPARE(columns(db.handle(), QStringLiteral("EnviosEnCurso")),
+             QStringList({"idusuario", "despachador", "hasta"}));
     QSqlQuery rows(db.handle());
     QVERIFY(rows.exec(QStringLiteral("SELECT Nombre FROM Usuarios WHERE IdUsuario = 7")));
     QVERIFY(rows.next());
@@ -300,6 +331,132 @@ void TestDatabaseLayer::busyWriterWaitsThenFails()
     while (rows.next())
         texts.append(rows.value(0).toString());
     QCOMPARE(texts, QStringList({"otro", "nuestro"}));
+}
+
+void TestDatabaseLayer::errorsToldApart_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("ordersLockedElsewhere");
+    QTest::addColumn<QString>("expected");
+    // The second physician's address differs from the first in its letters'
+    // case only: the unique index refuses it, and the server's DETAIL names it.
+    QTest::newRow("duplicate e-mail")
+        << "INSERT INTO Usuarios (Nombre, Email) VALUES ('B', 'Ana.Gil@hospital.example')" << false
+        << "^Ya hay otro médico registrado con esa dirección de correo electrónico\\.$";
+    QTest::newRow("syntax error") << "INSERT INTO Usuarios Nombre VALUES ('B')" << false
+                                  << "^Error en la base de datos «[^»]+»: .*syntax error";
+    QTest::newRow("no such column")
+        << "UPDATE Usuarios SET Apodo = 'x'" << false
+        << "^Error en la base de datos «[^»]+»: .*(no such column|does not exist)";
+    if (TestDatabase::isPostgres())
+        QTest::newRow("lock held elsewhere")
+            << "INSERT INTO Orders (Pedido) VALUES ('x')" << true
+            << "^El servidor de base de datos «[^»]+» no respondió a tiempo\\.";
+}
+
+void TestDatabaseLayer::errorsToldApart()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, ordersLockedElsewhere);
+    QFETCH(QString, expected);
+    TestDatabase test;
+    QVERIFY(test.isValid());
+    Database db;
+    db.setOperationTimeout(1500);
+    db.setConnectionString(test.connectionString());
+    db.open();
+    QSqlQuery pid(db.handle());
+    const QString backend = TestDatabase::isPostgres() ? QStringLiteral("SELECT pg_backend_pid()")
+                                                       : QStringLiteral("SELECT 1");
+    QVERIFY(pid.exec(backend) && pid.next());
+    const QVariant session = pid.value(0);
+
+    QSqlDatabase other = test.direct(QStringLiteral("other"));
+    QSqlQuery lock(other);
+    if (ordersLockedElsewhere) {
+        QVERIFY(other.transaction());
+        QVERIFY(lock.exec(QStringLiteral("LOCK TABLE Orders IN ACCESS EXCLUSIVE MODE")));
+    }
+    QString message;
+    {
+        const LogCapture log;
+        try {
+            // Inside a transaction, after a statement that went through.
+            db.write([&] {
+                QSqlQuery first =
+                    db.prepare(QStringLiteral("INSERT INTO Usuarios (Nombre, Email) VALUES ('A', "
+                                              "'ana.gil@hospital.example')"));
+                db.exec(first);
+                QSqlQuery failing = db.prepare(sql);
+                db.exec(failing);
+            });
+            QFAIL("the statement went through");
+        } catch (const CorvanaError& error) {
+            message = error.message();
+        }
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains(u'@'), qPrintable(line));
+    }
+    if (ordersLockedElsewhere)
+        other.rollback();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    QVERIFY2(message.contains(QRegularExpression(expected)), qPrintable(message));
+    QVERIFY2(!message.contains(u'@'), qPrintable(message));
+    QVERIFY(!db.lostSession());
+    // Nothing of the transaction stayed, and the same session goes on.
+    QSqlQuery count = db.prepare(QStringLiteral("SELECT COUNT(*) FROM Usuarios"));
+    db.exec(count);
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), 0);
+    QVERIFY(pid.exec(backend) && pid.next());
+    QCOMPARE(pid.value(0), session);
+}
+
+void TestDatabaseLayer::silentServerGivesUpInTime()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("a server to wait for");
+    TestDatabase test;
+    QVERIFY(test.isValid());
+    const QString address = TestDatabase::postgresAddress();
+    TcpProxy proxy(address.mid(address.lastIndexOf(u':') + 1).toInt());
+    QVERIFY(proxy.port() > 0);
+    Database db;
+    db.setOperationTimeout(1500);
+    db.setConnectionString(QString(test.connectionString())
+                               .replace(address, QStringLiteral("127.0.0.1:%1").arg(proxy.port())));
+    db.open();
+
+    const auto countUsers = [&] {
+        QSqlQuery count = db.prepare(QStringLiteral("SELECT COUNT(*) FROM Usuarios"));
+        db.exec(count);
+        return count.next() ? count.value(0).toInt() : -1;
+    };
+    QCOMPARE(countUsers(), 0);
+    // The server takes the query and never answers: the wait ends with the
+    // lost connection's text, and nothing half-done.
+    QVERIFY(proxy.stall());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            db.write([&] {
+                QSqlQuery insert =
+                    db.prepare(QStringLiteral("INSERT INTO Usuarios (Nombre) VALUES ('A')"));
+                db.exec(insert);
+            });
+            QFAIL("a silent server answered");
+        } catch (const CorvanaError& error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral(
+                         "Se ha perdido la conexión con el servidor de base de datos")),
+                     qPrintable(error.message()));
+        }
+    }
+    // Once it answers again, the next operation goes on a new connection.
+    QVERIFY(proxy.cut());
+    QVERIFY(proxy.resume());
+    QCOMPARE(countUsers(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseLayer)

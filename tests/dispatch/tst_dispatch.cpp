@@ -1,21 +1,25 @@
 #include "core/CorvanaError.h"
 #include "data/Database.h"
 
+#include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
 #include "support/smtp_fixture.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -58,6 +62,10 @@ private slots:
     void exitCodes();
     void twoDispatchersAtOnce();
     void installedProgramMailsTheUsersRequests();
+    void heldPhysicianNamedInSummary();
+    void crashResendsNothingAccepted();
+    void connectionsCutAtRandom();
+    void silentDatabaseServer();
 
 private:
     void writeConf(const QByteArray& password = "s3creto");
@@ -69,6 +77,11 @@ private:
     Run finish(QProcess* process) const;
     int sentOrders();
     static int sentOrders(Database& database);
+    qint64 physicianId(int physician);
+    void expireClaims();
+    // How many mails carried each reference, and each physician's documents.
+    void countMails(int physicians, QHash<QString, int>* references,
+                    QHash<QString, int>* documents) const;
 
     SmtpTestServer m_server;
     std::unique_ptr<QTemporaryDir> m_program;
@@ -171,7 +184,9 @@ QProcess* TestDispatch::start(const QProcessEnvironment& env) const
 Run TestDispatch::finish(QProcess* process) const
 {
     Run run;
-    if (process->waitForFinished(240000) && process->exitStatus() == QProcess::NormalExit)
+    if (process->state() != QProcess::NotRunning)
+        process->waitForFinished(240000);
+    if (process->state() == QProcess::NotRunning && process->exitStatus() == QProcess::NormalExit)
         run.exitCode = process->exitCode();
     run.out = QString::fromUtf8(process->readAll());
     delete process;
@@ -198,26 +213,34 @@ void TestDispatch::exitCodes_data()
     QTest::addColumn<QJsonObject>("control");
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<bool>("withConf");
+    QTest::addColumn<QString>("loggingRules");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("sent");
     QTest::addColumn<QString>("said");
-    QTest::newRow("everything sent")
-        << QJsonObject{} << QByteArray("s3creto") << true << 0 << 6 << "Envíos pendientes enviados";
-    QTest::newRow("a refused address is skipped")
-        << QJsonObject{{QStringLiteral("reject_rcpt"), QJsonArray{address(1)}}}
-        << QByteArray("s3creto") << true << 2 << 5
+    const QJsonObject refuseSecond{{QStringLiteral("reject_rcpt"), QJsonArray{address(1)}}};
+    QTest::newRow("everything sent") << QJsonObject{} << QByteArray("s3creto") << true << QString()
+                                     << 0 << 6 << "Envíos pendientes enviados";
+    QTest::newRow("a refused address is skipped, named by its mask")
+        << refuseSecond << QByteArray("s3creto") << true << QString() << 2 << 5
+        << "- 1 médico cuya dirección rechazó el servidor de correo: m***@h***.example";
+    QTest::newRow("debug logging names the physician")
+        << refuseSecond << QByteArray("s3creto") << true
+        << QStringLiteral("corvana.mail.debug=true") << 2 << 5
         << "- Médico Apellido0001 Gil: El servidor de correo 127.0.0.1 rechazó la dirección";
-    QTest::newRow("login refused stops the run")
-        << QJsonObject{} << QByteArray("mala") << true << 1 << 0 << "no aceptó el usuario";
-    QTest::newRow("no CONF.INI") << QJsonObject{} << QByteArray("s3creto") << false << 1 << 0
-                                 << "No se encuentra el archivo de configuración";
+    QTest::newRow("login refused stops the run") << QJsonObject{} << QByteArray("mala") << true
+                                                 << QString() << 1 << 0 << "no aceptó el usuario";
+    QTest::newRow("no CONF.INI") << QJsonObject{} << QByteArray("s3creto") << false << QString()
+                                 << 1 << 0 << "No se encuentra el archivo de configuración";
 }
 
+// What a run prints goes to a server's journal: no physician's name nor
+// address unless debug logging is on.
 void TestDispatch::exitCodes()
 {
     QFETCH(QJsonObject, control);
     QFETCH(QByteArray, password);
     QFETCH(bool, withConf);
+    QFETCH(QString, loggingRules);
     QFETCH(int, exitCode);
     QFETCH(int, sent);
     QFETCH(QString, said);
@@ -226,11 +249,17 @@ void TestDispatch::exitCodes()
     if (!withConf)
         QVERIFY(QFile::remove(m_program->filePath(QStringLiteral("DAT/CONF.INI"))));
     m_server.setControl(control);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
 
-    const Run run = finish(start());
+    const Run run = finish(start(env));
     QVERIFY2(run.out.contains(said), qPrintable(run.out));
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(sentOrders(), sent);
+    if (loggingRules.isEmpty()) {
+        QVERIFY2(!run.out.contains(QLatin1String("Apellido")), qPrintable(run.out));
+        QVERIFY2(!run.out.contains(QLatin1String("@hospital.example")), qPrintable(run.out));
+    }
 }
 
 void TestDispatch::twoDispatchersAtOnce()
@@ -245,27 +274,20 @@ void TestDispatch::twoDispatchersAtOnce()
     QProcess* second = start();
     const Run one = finish(first);
     const Run two = finish(second);
-    QVERIFY2(one.exitCode == 0, qPrintable(one.out));
-    QVERIFY2(two.exitCode == 0, qPrintable(two.out));
+    // A physician the other was still sending at the end is named, and the
+    // exit status says so.
+    for (const Run& run : {one, two}) {
+        QVERIFY2(run.exitCode == 0 || (run.exitCode == 2 &&
+                                       run.out.contains(QStringLiteral("que estaba enviando otro "
+                                                                       "despachador"))),
+                 qPrintable(run.out));
+    }
 
     // Every order in exactly one mail: each reference once to the
     // department, each physician's documents once to him.
     QHash<QString, int> references;
     QHash<QString, int> documents;
-    for (const QJsonObject& mail : m_server.messages()) {
-        QStringList to;
-        for (const QJsonValue& value : mail.value(QLatin1String("rcpt_tos")).toArray())
-            to.append(value.toString());
-        const QString body = mail.value(QLatin1String("body")).toString();
-        if (to.first() == kInfo) {
-            for (int i = 0; i < physicians; ++i) {
-                if (body.contains(reference(i) + u'\n'))
-                    ++references[reference(i)];
-            }
-        } else {
-            ++documents[to.first()];
-        }
-    }
+    countMails(physicians, &references, &documents);
     QCOMPARE(references.size(), physicians);
     QCOMPARE(documents.size(), physicians);
     for (int count : std::as_const(references))
@@ -321,6 +343,193 @@ void TestDispatch::installedProgramMailsTheUsersRequests()
     user.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1;").arg(userDatabase));
     user.open();
     QCOMPARE(sentOrders(user), 4);
+}
+
+qint64 TestDispatch::physicianId(int physician)
+{
+    QSqlQuery query =
+        m_database->prepare(QStringLiteral("SELECT IdUsuario FROM Usuarios WHERE Email = ?"));
+    query.addBindValue(address(physician));
+    m_database->exec(query);
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+void TestDispatch::expireClaims()
+{
+    // What the time does to the claims of a dispatcher that died.
+    QSqlQuery expire = m_database->prepare(QStringLiteral("UPDATE EnviosEnCurso SET Hasta = 0"));
+    m_database->exec(expire);
+}
+
+void TestDispatch::countMails(int physicians, QHash<QString, int>* references,
+                              QHash<QString, int>* documents) const
+{
+    for (const QJsonObject& mail : m_server.messages()) {
+        QStringList to;
+        for (const QJsonValue& value : mail.value(QLatin1String("rcpt_tos")).toArray())
+            to.append(value.toString());
+        const QString body = mail.value(QLatin1String("body")).toString();
+        if (to.first() == kInfo) {
+            for (int i = 0; i < physicians; ++i) {
+                if (body.contains(reference(i) + u'\n'))
+                    ++(*references)[reference(i)];
+            }
+        } else {
+            ++(*documents)[to.first()];
+        }
+    }
+}
+
+void TestDispatch::heldPhysicianNamedInSummary()
+{
+    seed(3);
+    // Another dispatcher is sending physician 1 (or died doing so, a
+    // moment ago).
+    QSqlQuery claim = m_database->prepare(QStringLiteral(
+        "INSERT INTO EnviosEnCurso (IdUsuario, Despachador, Hasta) VALUES (?, 'otro/1/x', ?)"));
+    claim.addBindValue(physicianId(1));
+    claim.addBindValue(QDateTime::currentSecsSinceEpoch() + 3600);
+    m_database->exec(claim);
+
+    const Run run = finish(start());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.out.contains(QStringLiteral(
+                 "- 1 médico que estaba enviando otro despachador: m***@h***.example")),
+             qPrintable(run.out));
+    QVERIFY2(!run.out.contains(address(1)), qPrintable(run.out));
+    QCOMPARE(sentOrders(), 4);
+}
+
+void TestDispatch::crashResendsNothingAccepted()
+{
+    // One physician, two mails; each reply to the end of data comes late.
+    seed(1);
+    m_server.setControl({{QStringLiteral("delay"), 2}});
+    QProcess* process = start();
+    // Her references mail was accepted and marked at once, on its own.
+    QTRY_COMPARE_WITH_TIMEOUT(sentOrders(), 1, 30000);
+    QCOMPARE(m_server.messages().size(), 1);
+    // Her documents mail is on its way and holds no lock: a kiosk registers.
+    m_database->setBusyTimeout(300);
+    m_database->write([&] {
+        QSqlQuery kiosk = m_database->prepare(QStringLiteral(
+            "INSERT INTO Usuarios (Nombre, Email) VALUES ('Kiosco', 'kiosco@hospital.example')"));
+        m_database->exec(kiosk);
+    });
+    // The dispatcher dies before the documents mail is accepted.
+    process->kill();
+    QVERIFY(process->waitForFinished(10000));
+    delete process;
+    m_server.setControl({});
+
+    // Her claim outlives it: the next run leaves her and says so.
+    Run run = finish(start());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.out.contains(QStringLiteral("que estaba enviando otro despachador")),
+             qPrintable(run.out));
+    // Once it ran out, only what was not accepted goes.
+    expireClaims();
+    run = finish(start());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+    QHash<QString, int> references;
+    QHash<QString, int> documents;
+    countMails(1, &references, &documents);
+    QCOMPARE(references.value(reference(0)), 1);
+    QCOMPARE(documents.value(address(0)), 1);
+    QCOMPARE(sentOrders(), 2);
+}
+
+void TestDispatch::connectionsCutAtRandom()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("server sessions to end");
+    constexpr int physicians = 30;
+    seed(physicians);
+    m_server.setControl({{QStringLiteral("delay"), 0.1}});
+
+    // The server ends every session of the database but the killer's, at
+    // random moments, while two dispatchers send.
+    QTimer killer;
+    killer.setSingleShot(true);
+    int kills = 0;
+    killer.callOnTimeout([&] {
+        QSqlQuery kill(m_database->handle());
+        kill.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                                 "datname = current_database() AND pid <> pg_backend_pid()"));
+        ++kills;
+        killer.start(QRandomGenerator::global()->bounded(100, 500));
+    });
+    for (int round = 0; round < 3; ++round) {
+        QProcess* first = start();
+        QProcess* second = start();
+        killer.start(QRandomGenerator::global()->bounded(100, 500));
+        QTRY_VERIFY_WITH_TIMEOUT(first->state() == QProcess::NotRunning &&
+                                     second->state() == QProcess::NotRunning,
+                                 240000);
+        killer.stop();
+        finish(first);
+        finish(second);
+    }
+    qInfo() << kills << "times every session was ended," << m_server.messages().size() << "mails";
+
+    // At most once while the sessions were cut.
+    QHash<QString, int> references;
+    QHash<QString, int> documents;
+    countMails(physicians, &references, &documents);
+    for (auto it = references.cbegin(); it != references.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key() + QStringLiteral(" while cut")));
+    for (auto it = documents.cbegin(); it != documents.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key() + QStringLiteral(" while cut")));
+
+    // A clean run, once what died has run out: exactly once.
+    expireClaims();
+    m_server.setControl({});
+    const Run run = finish(start());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+    references.clear();
+    documents.clear();
+    countMails(physicians, &references, &documents);
+    QCOMPARE(references.size(), physicians);
+    QCOMPARE(documents.size(), physicians);
+    for (auto it = references.cbegin(); it != references.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key()));
+    for (auto it = documents.cbegin(); it != documents.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key()));
+    QCOMPARE(sentOrders(), 2 * physicians);
+}
+
+void TestDispatch::silentDatabaseServer()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("a server that stops answering");
+    // The dispatcher reaches the server through a proxy that stops
+    // forwarding while her references mail goes: its default bounds apply.
+    seed(1);
+    const QString address = TestDatabase::postgresAddress();
+    TcpProxy proxy(address.mid(address.lastIndexOf(u':') + 1).toInt());
+    QVERIFY(proxy.port() > 0);
+    QFile file(m_program->filePath(QStringLiteral("DAT/CONF.INI")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray conf = file.readAll();
+    file.close();
+    conf.replace(address.toUtf8(), "127.0.0.1:" + QByteArray::number(proxy.port()));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(conf);
+    file.close();
+    m_server.setControl({{QStringLiteral("delay"), 1}});
+
+    const int connections = m_server.counter("connections");
+    QProcess* process = start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.counter("connections") > connections, 30000);
+    QVERIFY(proxy.stall());
+    QElapsedTimer clock;
+    clock.start();
+    const Run run = finish(process);
+    qInfo() << "the dispatcher gave up" << clock.elapsed() << "ms after the server went silent";
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(
+                 QStringLiteral("Se ha perdido la conexión con el servidor de base de datos")),
+             qPrintable(run.out));
 }
 
 QTEST_GUILESS_MAIN(TestDispatch)

@@ -64,6 +64,10 @@ public:
     std::optional<TPhysicianRequest> SelectPhysician(int index) override
     {
         selected.append(index);
+        if (heldVisits.value(index) > 0) {
+            --heldVisits[index];
+            return std::nullopt;
+        }
         TPhysicianRequest p = physicians.at(index);
         for (const Order& o : orders) {
             if (o.physician == index)
@@ -71,6 +75,10 @@ public:
         }
         return p;
     }
+
+    QString PhysicianEmail(int index) override { return physicians.at(index).email; }
+
+    bool ConfirmClaim() override { return confirmed++ != loseClaimOn; }
 
     void MarkSent(const QList<qint64>& orderIds, const QDateTime& when) override
     {
@@ -88,6 +96,9 @@ public:
     QList<Order> orders;
     QList<int> selected;
     bool failMarking = false;
+    QHash<int, int> heldVisits; // index -> visits on which another dispatcher holds him
+    int confirmed = 0;
+    int loseClaimOn = -1; // the confirmation (from 0) that finds the claim lost
 };
 
 const QString Reference1 = QStringLiteral("Smith J. Lancet 2001;357:1-5");
@@ -138,6 +149,9 @@ private slots:
     void faults();
     void refusedAddressSkipsThePhysician();
     void failedMarkingStopsTheWalk();
+    void heldPhysicianTriedAgainAtTheEnd_data();
+    void heldPhysicianTriedAgainAtTheEnd();
+    void lostClaimStopsHisMails();
 
 private:
     void writeIni(const QByteArray& host = "127.0.0.1", const QByteArray& password = "s3creto");
@@ -146,7 +160,7 @@ private:
     // Runs the dispatcher to its end; the failure's text, or empty.
     // The walk's error, and what it skipped and found missing.
     QString dispatch(MemorySource& source, QStringList* skipped = nullptr,
-                     QStringList* missing = nullptr);
+                     QStringList* missing = nullptr, QStringList* held = nullptr);
 
     SmtpTestServer m_server;
     QTemporaryDir m_program;
@@ -193,7 +207,7 @@ void TestRequestDispatcher::writeIni(const QByteArray& host, const QByteArray& p
 }
 
 QString TestRequestDispatcher::dispatch(MemorySource& source, QStringList* skipped,
-                                        QStringList* missing)
+                                        QStringList* missing, QStringList* held)
 {
     TRequestDispatcher dispatcher(source, iniPath(), programFolder());
     dispatcher.setResponseTimeout(1000);
@@ -208,6 +222,8 @@ QString TestRequestDispatcher::dispatch(MemorySource& source, QStringList* skipp
         *skipped = dispatcher.skippedPhysicians();
     if (missing)
         *missing = dispatcher.missingDocuments();
+    if (held)
+        *held = dispatcher.heldPhysicians();
     // Progress counts physician k of n up to where the walk ended.
     for (int i = 0; i < progress.size(); ++i) {
         if (progress.at(i).at(0).toInt() != i + 1 ||
@@ -548,10 +564,69 @@ void TestRequestDispatcher::failedMarkingStopsTheWalk()
         source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
     source.addPhysician(QStringLiteral("Berta"), QStringLiteral("berta@medicos.example"));
     source.addOrder(ana, Reference1);
+    source.addOrder(ana, Monograph);
     source.addOrder(1, Reference2);
     QCOMPARE(dispatch(source), QStringLiteral("No se pudo guardar el pedido."));
     QCOMPARE(source.selected, QList<int>{0});
+    // Her references mail went but was not marked: her documents mail waits.
     QCOMPARE(m_server.messages().size(), 1);
+}
+
+void TestRequestDispatcher::heldPhysicianTriedAgainAtTheEnd_data()
+{
+    QTest::addColumn<int>("heldVisits");
+    QTest::newRow("free by the end") << 1;
+    QTest::newRow("still held") << 2;
+}
+
+void TestRequestDispatcher::heldPhysicianTriedAgainAtTheEnd()
+{
+    QFETCH(int, heldVisits);
+    MemorySource source;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    const int berta =
+        source.addPhysician(QStringLiteral("Berta"), QStringLiteral("berta@medicos.example"));
+    const qint64 anaRef = source.addOrder(ana, Reference1);
+    const qint64 bertaRef = source.addOrder(berta, Reference2);
+    source.heldVisits[ana] = heldVisits;
+
+    TRequestDispatcher dispatcher(source, iniPath(), programFolder());
+    dispatcher.setResponseTimeout(1000);
+    dispatcher.run();
+    QCOMPARE(source.selected, (QList<int>{0, 1, 0}));
+    QVERIFY(source.order(bertaRef).enviado);
+    QCOMPARE(source.order(anaRef).enviado, heldVisits == 1);
+    QCOMPARE(dispatcher.sentEverything(), heldVisits == 1);
+    if (heldVisits == 1)
+        return;
+    // Named by count and masked address only.
+    QCOMPARE(
+        dispatcher.summary(),
+        QStringLiteral("Envíos pendientes enviados, salvo lo siguiente, que queda pendiente:"
+                       "\n- 1 médico que estaba enviando otro despachador: a***@m***.example"));
+}
+
+void TestRequestDispatcher::lostClaimStopsHisMails()
+{
+    MemorySource source;
+    const int ana =
+        source.addPhysician(QStringLiteral("Ana"), QStringLiteral("ana@medicos.example"));
+    const int berta =
+        source.addPhysician(QStringLiteral("Berta"), QStringLiteral("berta@medicos.example"));
+    const qint64 anaRef = source.addOrder(ana, Reference1);
+    const qint64 anaDoc = source.addOrder(ana, Monograph);
+    const qint64 bertaRef = source.addOrder(berta, Reference2);
+    // Ana's claim runs out after her references mail: her documents are
+    // left to whoever holds her now; the walk goes on with Berta.
+    source.loseClaimOn = 1;
+    QStringList held;
+    QCOMPARE(dispatch(source, nullptr, nullptr, &held), QString());
+    QVERIFY(source.order(anaRef).enviado);
+    QVERIFY(!source.order(anaDoc).enviado);
+    QVERIFY(source.order(bertaRef).enviado);
+    QCOMPARE(m_server.messages().size(), 2);
+    QCOMPARE(held, QStringList{QStringLiteral("ana@medicos.example")});
 }
 
 QTEST_GUILESS_MAIN(TestRequestDispatcher)

@@ -25,6 +25,41 @@ done
 [ ! -e "$program/KMX" ] || fail "the package carries a database"
 grep -q '^Name=Corvana (quiosco)$' "$root/usr/share/xsessions/corvana-kiosk.desktop" ||
     fail "the kiosk session has another name"
+
+# The dispatcher's service and timer load without a complaint from systemd
+# (the service pointed at the unpacked program).
+units=$work/units
+mkdir -p "$units"
+sed "s#/opt/corvana/#$program/#" "$root/lib/systemd/system/corvana-dispatch.service" \
+    >"$units/corvana-dispatch.service"
+cp "$root/lib/systemd/system/corvana-dispatch.timer" "$units/"
+systemd-analyze verify --man=no --recursive-errors=no "$units/corvana-dispatch.timer" \
+    "$units/corvana-dispatch.service" >"$work/verify.log" 2>&1 ||
+    { cat "$work/verify.log" >&2; fail "systemd finds fault with the units"; }
+[ ! -s "$work/verify.log" ] || { cat "$work/verify.log" >&2; fail "systemd warns about the units"; }
+grep -q '^TimeoutStartSec=' "$units/corvana-dispatch.service" || fail "the service may start for ever"
+grep -q '^OnCalendar=' "$units/corvana-dispatch.timer" || fail "the timer has no calendar"
+
+# The package makes the service's user in its postinst. It runs here over a
+# copy of /etc in a mount namespace of its own: this machine's users stay.
+dpkg-deb --field "$deb" Depends | grep -q "adduser" || fail "adduser is not a dependency"
+dpkg-deb -e "$deb" "$work/control"
+[ -x "$work/control/postinst" ] || fail "the package has no postinst"
+user=$(sed -n 's/^User=//p' "$units/corvana-dispatch.service")
+[ -n "$user" ] || fail "the service names no user"
+if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+    mkdir -p "$work/ns"
+    unshare --mount sh -c 'mount -t tmpfs none "$1" && cp -a /etc "$1/etc" &&
+        mount --bind "$1/etc" /etc && "$2" configure && "$2" configure &&
+        getent passwd "$3" && id -nG "$3"' sh "$work/ns" "$work/control/postinst" "$user" \
+        >"$work/users" 2>&1 || { cat "$work/users" >&2; fail "the postinst did not run"; }
+    grep -q "^$user:x:[0-9]*:[0-9]*:.*:/usr/sbin/nologin$" "$work/users" ||
+        { cat "$work/users" >&2; fail "the postinst made no system user $user"; }
+    uid=$(sed -n "s/^$user:x:\([0-9]*\):.*/\1/p" "$work/users")
+    [ "$uid" -lt 1000 ] || fail "$user is not a system user (uid $uid)"
+else
+    echo "note: the postinst was not run (it needs root and a mount namespace)"
+fi
 # The program's folder as the package leaves it: nobody may write in it.
 chmod -R a-w "$program"
 conf_before=$(sha256sum "$program/DAT/CONF.INI")

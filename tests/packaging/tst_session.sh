@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The kiosk session script: after a kill -9 the program is started again;
-# when the exit question ends it, the session ends with status 0.
+# when the exit question ends it, the session ends with status 0. A second
+# copy of the program ends at once with its own status, 3.
 # Usage: tst_session.sh DIST_DIR
 source "$(dirname "$0")/session-common.sh"
 dist=$1
@@ -21,6 +22,13 @@ program_pid() { pgrep -P "$session" -x corvana; }
 wait_for 60 "program started by the session" program_pid
 first=$(program_pid)
 wait_for 60 "intro" screen_scheduled ENTRADA
+
+# A second copy while the session's runs: it ends at once with status 3,
+# which the session tells apart from the exit question's 0.
+second=0
+timeout 60 "$work/corvana" >"$work/second.log" 2>&1 || second=$?
+[ "$second" -eq 3 ] || { cat "$work/second.log" >&2; fail "a second copy ended with status $second"; }
+[ "$(program_pid)" = "$first" ] || fail "the running copy did not stay"
 
 mark=$(wc -l <"$work/log")
 kill -KILL "$first"

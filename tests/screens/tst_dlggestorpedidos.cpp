@@ -14,6 +14,7 @@
 
 #include "support/smtp_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScroller>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
@@ -87,6 +89,7 @@ private slots:
     void panelShowsProgressAndDialogStaysOpen();
     void gridsFollowTheCurrentPhysician();
     void reopensThePhysiciansWhenCreated();
+    void namedAndScrolledByAFinger();
     void screenChangeWaitsForTheWalk();
 
 private:
@@ -489,6 +492,25 @@ void TestDlgGestorPedidos::reopensThePhysiciansWhenCreated()
     TdlgGestorPedidos dialog(mensaje, nullptr);
     QCOMPARE(dialog.suiDBGrid1()->model()->rowCount(), 2);
     QCOMPARE(dialog.suiDBGrid1()->model()->index(0, 2).data().toString(), QStringLiteral("Ana"));
+}
+
+void TestDlgGestorPedidos::namedAndScrolledByAFinger()
+{
+    MessageDialog mensaje;
+    TdlgGestorPedidos dialog(mensaje, nullptr);
+    const QList<QPair<QWidget*, QString>> parts = {
+        {dialog.suiDBGrid1(), QStringLiteral("Médicos registrados")},
+        {dialog.suiDBGrid2(), QStringLiteral("Pedidos del médico")},
+        {dialog.imgFIrma(), QStringLiteral("Firma del médico")}};
+    for (const auto& [widget, name] : parts) {
+        QAccessibleInterface* part = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(part);
+        QCOMPARE(part->text(QAccessible::Name), name);
+    }
+    for (QTableView* grid : {dialog.suiDBGrid1(), dialog.suiDBGrid2()}) {
+        QVERIFY(QScroller::hasScroller(grid->viewport()));
+        QCOMPARE(grid->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
+    }
 }
 
 void TestDlgGestorPedidos::screenChangeWaitsForTheWalk()

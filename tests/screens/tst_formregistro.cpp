@@ -2,8 +2,10 @@
 #include "controls/EffectsPanel.h"
 #include "controls/ErrorBox.h"
 #include "controls/GlimButton.h"
+#include "controls/KeyboardDock.h"
 #include "controls/MessageBoxes.h"
 #include "controls/MessageDialog.h"
+#include "controls/OnScreenKeyboard.h"
 #include "core/Globals.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
@@ -16,6 +18,7 @@
 #include "screens/SignatureArea.h"
 #include "visit/ScreensState.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -24,10 +27,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTabletEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +107,11 @@ private slots:
     void singleClickCountsAsSignature();
     void doubleClickClears();
     void emailDropsTypedBlanks();
+    void keyboardLeavesTheFieldVisible_data();
+    void keyboardLeavesTheFieldVisible();
+    void fieldsAreNamed();
+    void touchSignatureIsStored();
+    void penPressureWidensTheStroke();
     void pickAndStore_data();
     void pickAndStore();
     void cancelledPickAfterPick();
@@ -620,6 +630,165 @@ void TestFormRegistro::emailDropsTypedBlanks()
     if (email->text().isEmpty())
         email->paste(); // a platform without the paste shortcut
     QCOMPARE(email->text(), QStringLiteral("ana @x.es"));
+}
+
+void TestFormRegistro::keyboardLeavesTheFieldVisible_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+void TestFormRegistro::keyboardLeavesTheFieldVisible()
+{
+    QFETCH(QSize, screen);
+    // The window covers the screen, the screen area centred in it.
+    m_window->setGeometry(QRect(QPoint(0, 0), screen));
+    FormContainer* container = m_window->contenedor();
+    container->move((screen.width() - container->width()) / 2,
+                    (screen.height() - container->height()) / 2);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    KeyboardDock* dock = m_window->keyboardDock();
+    dock->setArea(QRect(QPoint(0, 0), screen));
+    dock->setEnabled(true);
+
+    const QList<QLineEdit*> fields = {m_form->edtNombre(), m_form->edtApellido1(),
+                                      m_form->edtApellido2(), m_form->edtEmail()};
+    for (QLineEdit* field : fields) {
+        field->setFocus();
+        QTRY_COMPARE(dock->field(), field);
+        QVERIFY(dock->keyboard());
+        const QRect keys = dock->keyboard()->geometry();
+        const QRect shown(field->mapToGlobal(QPoint(0, 0)), field->size());
+        QVERIFY2(QRect(QPoint(0, 0), screen).contains(shown), qPrintable(field->objectName()));
+        QVERIFY2(!keys.intersects(shown), qPrintable(field->objectName()));
+        QCOMPARE(dock->keyboard()->keyLayout(), field == m_form->edtEmail()
+                                                    ? OnScreenKeyboard::Layout::Email
+                                                    : OnScreenKeyboard::Layout::Text);
+    }
+    // The lists take no typing; a tap on the signature leaves the fields.
+    m_form->cmbProvincia()->setFocus();
+    QTRY_VERIFY(!dock->keyboard());
+    m_form->edtEmail()->setFocus();
+    QTRY_VERIFY(dock->keyboard());
+    QTest::mouseClick(m_form->imgFirma(), Qt::LeftButton, {}, QPoint(30, 30));
+    QTRY_VERIFY(!dock->keyboard());
+
+    // Typed with the keys only, into the focused field.
+    m_form->edtApellido1()->setFocus();
+    QTRY_VERIFY(dock->keyboard());
+    for (const char* key : {"Mayúsculas", "I", "b", "á", "ñ", "e", "z"})
+        QTest::mouseClick(dock->keyboard()->key(QString::fromUtf8(key)), Qt::LeftButton);
+    QCOMPARE(m_form->edtApellido1()->text(), QStringLiteral("Ibáñez"));
+}
+
+void TestFormRegistro::fieldsAreNamed()
+{
+    // Assistive technology reads each field by the label the screen shows.
+    const QList<QPair<QWidget*, QString>> fields = {
+        {m_form->edtNombre(), QStringLiteral("Nombre")},
+        {m_form->edtApellido1(), QStringLiteral("Primer apellido")},
+        {m_form->edtApellido2(), QStringLiteral("Segundo apellido")},
+        {m_form->edtEmail(), QStringLiteral("Correo electrónico")},
+        {m_form->cmbEspecialidad(), QStringLiteral("Especialidad")},
+        {m_form->cmbProvincia(), QStringLiteral("Provincia")},
+        {m_form->imgFirma(), QStringLiteral("Firma")}};
+    for (const auto& [widget, name] : fields) {
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(field);
+        QCOMPARE(field->text(QAccessible::Name), name);
+    }
+}
+
+void TestFormRegistro::touchSignatureIsStored()
+{
+    QPointingDevice* finger = QTest::createTouchDevice();
+    SignatureArea* area = m_form->imgFirma();
+    // Within this test's smaller screen area, above the keyboard, where a
+    // finger can reach it.
+    area->move(10, 20);
+    auto stroke = [&](QList<QPoint> points) {
+        QTest::touchEvent(area, finger).press(0, points.takeFirst());
+        for (const QPoint& at : points)
+            QTest::touchEvent(area, finger).move(0, at);
+        QTest::touchEvent(area, finger).release(0, points.last());
+    };
+    // Typing with the on-screen keyboard first: a finger on the signature
+    // leaves the fields, and the keyboard goes.
+    KeyboardDock* dock = m_window->keyboardDock();
+    dock->setEnabled(true);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_form->edtNombre()->setFocus();
+    QTRY_VERIFY(dock->keyboard());
+
+    // One finger draws; a second one at the same time draws nothing.
+    QTest::touchEvent(area, finger).press(0, {20, 150});
+    QTRY_VERIFY(!dock->keyboard());
+    QTest::touchEvent(area, finger).move(0, {120, 40}).press(1, {400, 20});
+    QTest::touchEvent(area, finger).move(0, {220, 160}).move(1, {500, 180});
+    QTest::touchEvent(area, finger).release(0, {220, 160}).release(1, {500, 180});
+    QVERIFY(m_form->SignatureDrawn());
+    QVERIFY(!m_form->PenDown());
+    QVERIFY(inkPixels(area->bitmap()) > 300);
+    QCOMPARE(inkPixels(area->bitmap().copy(380, 0, 145, 203)), 0);
+
+    // A double tap clears, as a double click does, and leaves nothing signed.
+    QTest::touchEvent(area, finger).press(0, {300, 100});
+    QTest::touchEvent(area, finger).release(0, {300, 100});
+    QTest::touchEvent(area, finger).press(0, {302, 101});
+    QTest::touchEvent(area, finger).release(0, {302, 101});
+    QCOMPARE(inkPixels(area->bitmap()), 0);
+    QVERIFY(!m_form->SignatureDrawn());
+
+    // Signed again and stored: a JPEG showing the stroke.
+    stroke({{40, 40}, {140, 160}, {260, 40}, {380, 160}});
+    fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
+    QVERIFY(m_errors.isEmpty());
+    const StoredRow row = storedRows().last();
+    QCOMPARE(row.email, QStringLiteral("ana@x.es"));
+    QVERIFY(row.firma.startsWith("\xFF\xD8"));
+    const QImage stored = DecodeSignature(row.firma);
+    QCOMPARE(stored.size(), QSize(525, 203));
+    QVERIFY(inkPixels(stored) > 300);
+}
+
+void TestFormRegistro::penPressureWidensTheStroke()
+{
+    QPointingDevice pen(QStringLiteral("pen"), 4242, QInputDevice::DeviceType::Stylus,
+                        QPointingDevice::PointerType::Pen,
+                        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1,
+                        3);
+    SignatureArea* area = m_form->imgFirma();
+    auto penStroke = [&](int y, qreal pressure) {
+        for (const auto& [type, x] :
+             {std::pair{QEvent::TabletPress, 50}, std::pair{QEvent::TabletMove, 450},
+              std::pair{QEvent::TabletRelease, 450}}) {
+            const QPointF at(x, y);
+            QTabletEvent event(type, &pen, at, area->mapToGlobal(at), pressure, 0, 0, 0, 0, 0,
+                               Qt::NoModifier, Qt::LeftButton,
+                               type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+            QApplication::sendEvent(area, &event);
+        }
+    };
+    auto thickness = [&](int top, int bottom) {
+        return inkPixels(area->bitmap().copy(250, top, 1, bottom - top));
+    };
+    penStroke(50, 0.1);
+    penStroke(150, 1.0);
+    // Mouse strokes keep their 3 pixels.
+    mouse(area, QEvent::MouseButtonPress, {50, 100});
+    mouse(area, QEvent::MouseMove, {450, 100});
+    mouse(area, QEvent::MouseButtonRelease, {450, 100});
+    QVERIFY(m_form->SignatureDrawn());
+    const int light = thickness(30, 70);
+    const int hard = thickness(130, 170);
+    const int mouseLine = thickness(80, 120);
+    QVERIFY2(light >= 3 && light <= 5, qPrintable(QString::number(light)));
+    QVERIFY2(hard >= 8, qPrintable(QString::number(hard)));
+    QVERIFY2(mouseLine >= 3 && mouseLine <= 4, qPrintable(QString::number(mouseLine)));
 }
 
 void TestFormRegistro::pickAndStore_data()

@@ -45,7 +45,7 @@ void TestSingleInstance::secondCopyAsksTheFirstToComeForward()
 }
 
 // A second copy of this very program: it ends with 0 as the first copy and
-// with 3 after asking a running one to come forward.
+// with the program's own status after asking a running one to come forward.
 void TestSingleInstance::secondProgramEnds()
 {
     const QString key = uniqueKey();
@@ -61,7 +61,7 @@ void TestSingleInstance::secondProgramEnds()
     SingleInstance first(key);
     QSignalSpy raised(&first, &SingleInstance::activationRequested);
     QVERIFY(first.claim());
-    QCOMPARE(runCopy(), 3);
+    QCOMPARE(runCopy(), SingleInstance::kExitAlreadyRunning);
     QTRY_COMPARE(raised.count(), 1);
 }
 
@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
     if (argc == 3 && qstrcmp(argv[1], "--copy") == 0) {
         QCoreApplication app(argc, argv);
         SingleInstance guard(QString::fromLocal8Bit(argv[2]));
-        return guard.claim() ? 0 : 3;
+        return guard.claim() ? 0 : SingleInstance::kExitAlreadyRunning;
     }
     QApplication app(argc, argv);
     TestSingleInstance test;
