@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace perf {
@@ -43,5 +44,25 @@ inline bool copyTree(const QString& from, const QString& to)
     }
     return true;
 }
+
+#ifdef CORVANA_DIST_DIR
+// The laid-out sample presentation (DAT and its database) copied into
+// folder, with its settings document passed through edit.
+inline bool copySample(const QString& folder, const std::function<void(QString&)>& edit)
+{
+    const QString dist = QStringLiteral(CORVANA_DIST_DIR);
+    if (!copyTree(dist + QStringLiteral("/DAT"), folder + QStringLiteral("/DAT")))
+        return false;
+    QDir().mkpath(folder + QStringLiteral("/KMX"));
+    QFile::copy(dist + QStringLiteral("/KMX/ORDERS.DB"), folder + QStringLiteral("/KMX/ORDERS.DB"));
+    QFile file(folder + QStringLiteral("/DAT/SETTINGS.XML"));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QString text = QString::fromUtf8(file.readAll());
+    edit(text);
+    file.resize(0);
+    return file.write(text.toUtf8()) >= 0;
+}
+#endif
 
 } // namespace perf

@@ -22,6 +22,7 @@
 #include "screens/FormContainer.h"
 #include "screens/FormMenu.h"
 #include "swfwriter/SwfWriter.h"
+#include "system/RenderingMode.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -244,6 +245,8 @@ int runStartOnce(int argc, char* argv[], const QString& folder, qint64 t0)
 
 int main(int argc, char* argv[])
 {
+    // Drawn as the program draws on this display (the fresh processes inherit it).
+    RenderingMode::apply(RenderingMode::detect());
     if (const QByteArray folder = qgetenv("PERF_FLASH_START"); !folder.isEmpty())
         return runStartOnce(argc, argv, QString::fromLocal8Bit(folder),
                             qgetenv("PERF_FLASH_T0").toLongLong());

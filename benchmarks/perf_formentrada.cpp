@@ -36,7 +36,6 @@
 
 namespace {
 
-using perf::copyTree;
 using perf::median;
 using perf::nowNs;
 
@@ -44,21 +43,11 @@ using perf::nowNs;
 // element replaced.
 bool preparePresentation(const QString& folder, const QString& media)
 {
-    const QString dist = QStringLiteral(CORVANA_DIST_DIR);
-    if (!copyTree(dist + QStringLiteral("/DAT"), folder + QStringLiteral("/DAT")))
-        return false;
-    QDir().mkpath(folder + QStringLiteral("/KMX"));
-    QFile::copy(dist + QStringLiteral("/KMX/ORDERS.DB"), folder + QStringLiteral("/KMX/ORDERS.DB"));
-    QFile file(folder + QStringLiteral("/DAT/SETTINGS.XML"));
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QRegularExpression(QStringLiteral("TransicionTiempo=\"\\d+\"")),
-                 QStringLiteral("TransicionTiempo=\"0\""));
-    text.replace(QRegularExpression(QStringLiteral("<media tipo=\"video\"[^>]*/>")), media);
-    file.resize(0);
-    file.write(text.toUtf8());
-    return true;
+    return perf::copySample(folder, [&media](QString& text) {
+        text.replace(QRegularExpression(QStringLiteral("TransicionTiempo=\"\\d+\"")),
+                     QStringLiteral("TransicionTiempo=\"0\""));
+        text.replace(QRegularExpression(QStringLiteral("<media tipo=\"video\"[^>]*/>")), media);
+    });
 }
 
 // The program as main() starts it, on the prepared folder; prints the

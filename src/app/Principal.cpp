@@ -1,5 +1,6 @@
 #include "app/Principal.h"
 
+#include "check/PresentationMovies.h"
 #include "controls/ColorValue.h"
 #include "controls/EffectsPanel.h"
 #include "controls/ErrorBox.h"
@@ -18,6 +19,7 @@
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
 #include "screens/DlgGestorPedidos.h"
+#include "movie/FlashPagePool.h"
 #include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
 #include "screens/FormEnvio.h"
@@ -42,6 +44,11 @@
 #include <QToolTip>
 
 #include <utility>
+namespace {
+
+constexpr int kFlashAheadDelayMs = 1000;
+
+} // namespace
 
 T_principal::T_principal(const QString& programFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -119,6 +126,17 @@ void T_principal::FormCreate(const QString& programFolder)
         // The screen before is gone: its memory goes back to the system.
         MemoryTuning::trim();
     });
+    // A Flash page waits ready (a web engine process with Ruffle compiled)
+    // only for a presentation that plays Flash movies, once the first screen
+    // has had its start.
+    if (PresentationHoldsFlashMovie(Engine->xmlReader().top()))
+        connect(
+            _contenedor, &FormContainer::formShown, this,
+            [this] {
+                QTimer::singleShot(kFlashAheadDelayMs, this,
+                                   [] { FlashPagePool::prepare(ProgramFolder); });
+            },
+            Qt::SingleShotConnection);
 
     m_keyboardDock->setEnabled(KeyboardDock::WantedFor(
         Engine->ReadSetting(QStringLiteral("interfaz/inicializar"),

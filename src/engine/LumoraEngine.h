@@ -115,7 +115,10 @@ public:
     void DoAfterTransition();
     QTimer& GoTimer() { return m_goTimer; }
     const QString& CurrentScreen() const { return m_currentScreen; }
+    // The screens "_ANTERIOR" goes back through, the latest last; a stand
+    // changes screens all day, so only the latest are kept.
     const QStringList& ScreenHistory() const { return m_screenHistory; }
+    static constexpr int kScreenHistoryLimit = 100;
 
     // Fields the main window and the screens set directly.
     std::function<void()> OnBeforeTransition;

@@ -21,6 +21,8 @@ void TLumoraEngine::GoTo(const QString& screenName, int delayMs)
             name = m_screenHistory.takeLast();
     } else if (!m_currentScreen.isEmpty()) {
         m_screenHistory.append(m_currentScreen);
+        if (m_screenHistory.size() > kScreenHistoryLimit)
+            m_screenHistory.removeFirst();
     }
     m_currentScreen = name;
     qCDebug(lcEngine) << "screen scheduled:" << name << "in" << delayMs << "ms";

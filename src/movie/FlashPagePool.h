@@ -6,7 +6,9 @@ class MoviePlayerPage;
 
 // Flash pages made ahead: Ruffle loaded and its WebAssembly compiled, waiting
 // for a movie, so that a Flash screen appears as fast as an HTML one. One page
-// waits per root folder; the next is made once the last one is taken.
+// waits per root folder. Each holds a web engine process, so pages are made
+// only when asked: the first when the presentation holds a Flash movie, the
+// next once a Flash movie is on screen.
 class FlashPagePool final
 {
 public:

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -24,8 +23,6 @@
 #endif
 
 namespace {
-
-constexpr int FlashWarmUpDelayMs = 1000;
 
 QPointer<QWebEngineProfile> g_profile;
 QPointer<QWebEnginePage> g_warmUpPage;
@@ -149,11 +146,6 @@ void WebEngine::warmUp()
         return;
     g_warmUpPage = new QWebEnginePage(profile());
     g_warmUpPage->load(QUrl(QStringLiteral("about:blank")));
-    // Ruffle is compiled once, for the movies of the program's folder, once
-    // the first screen has had its start (a Flash first screen readies its
-    // own page at once, and the next one when it is shown).
-    QTimer::singleShot(FlashWarmUpDelayMs, g_profile,
-                       [] { FlashPagePool::prepare(QCoreApplication::applicationDirPath()); });
 }
 
 QVersionNumber WebEngine::chromiumVersion()

@@ -9,6 +9,7 @@
 #include "movie/MediaPlayer.h"
 #include "movie/WebEngine.h"
 #include "system/MemoryTuning.h"
+#include "system/RenderingMode.h"
 #include "system/SingleInstance.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ int main(int argc, char* argv[])
         if (std::strcmp(argv[i], "--check") == 0)
             return runCheck(argc, argv);
     MemoryTuning::setUp();
+    RenderingMode::apply(RenderingMode::detect());
     WebEngine::prepareProcess();
     CorvanaApplication app(argc, argv);
     CorvanaApplication::setApplicationName(QStringLiteral("Corvana"));

@@ -32,6 +32,7 @@ private slots:
     void backAndForth_data();
     void backAndForth();
     void anteriorInSmallLetters();
+    void historyOfADayStaysBounded();
     void nextScreenName_data();
     void nextScreenName();
     void runCommand_data();
@@ -172,6 +173,24 @@ void TestFlow::anteriorInSmallLetters()
     m_engine->GoTo(QStringLiteral("_anterior"), 10);
     fire();
     QCOMPARE(m_shown, QStringList{QStringLiteral("ENTRADA")});
+}
+
+void TestFlow::historyOfADayStaysBounded()
+{
+    // A menu and a section back and forth all day: the latest screens are
+    // kept, and going back still leads through them.
+    for (int change = 0; change < 5000; ++change) {
+        m_engine->GoTo(QStringLiteral("MENU%1").arg(change), 10);
+        fire();
+    }
+    QCOMPARE(m_engine->ScreenHistory().size(), TLumoraEngine::kScreenHistoryLimit);
+    QCOMPARE(m_engine->ScreenHistory().constLast(), QStringLiteral("MENU4998"));
+    m_shown.clear();
+    m_engine->GoTo(QStringLiteral("_ANTERIOR"), 10);
+    fire();
+    m_engine->GoTo(QStringLiteral("_ANTERIOR"), 10);
+    fire();
+    QCOMPARE(m_shown, (QStringList{QStringLiteral("MENU4998"), QStringLiteral("MENU4997")}));
 }
 
 void TestFlow::nextScreenName_data()
