@@ -229,7 +229,16 @@ void TestMoviePlayer::stageScale()
     QVERIFY(QTest::qWaitForWindowExposed(&player));
     QSignalSpy spy(&player, &MoviePlayer::fsCommand);
     player.setMovie(page(movie));
-    QCOMPARE(waitFor(spy, QStringLiteral("STAGE")), expected);
+    // The page reports its stage on load and again after each resize; the
+    // last report is the one that holds.
+    const auto lastStage = [&spy] {
+        QString stage;
+        for (const Call& call : calls(spy))
+            if (call.first == QLatin1String("STAGE"))
+                stage = call.second;
+        return stage;
+    };
+    QTRY_COMPARE(lastStage(), expected);
 
     // What is painted: the stage's colour inside it, the page's around it.
     const QStringList box = expected.split(QLatin1Char(','));
@@ -238,7 +247,7 @@ void TestMoviePlayer::stageScale()
     QWidget* surface = player.findChild<QWebEngineView*>()->focusProxy();
     QTRY_COMPARE(surface->grab().toImage().pixelColor(stage.center()), stageColour);
     if (stage.left() > 0 || stage.top() > 0)
-        QCOMPARE(surface->grab().toImage().pixelColor(2, 2), QColor(0, 0, 0x80));
+        QTRY_COMPARE(surface->grab().toImage().pixelColor(2, 2), QColor(0, 0, 0x80));
 }
 
 void TestMoviePlayer::blocksLeavingTheFolder_data()
