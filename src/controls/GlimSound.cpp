@@ -4,23 +4,25 @@
 #include "core/Logging.h"
 
 #include <QApplication>
-#include <QAudioSink>
-#include <QBuffer>
+#include <QAudioDevice>
+#include <QAudioOutput>
 #include <QFile>
 #include <QHash>
 #include <QMediaDevices>
+#include <QMediaPlayer>
 #include <QPointer>
+#include <QUrl>
 #include <QtEndian>
 
 namespace {
 
-// Sounds are played through an audio sink of our own rather than
-// QSoundEffect: with Qt 6.4 a sound effect whose sample is still loading
-// when the program ends blocks the program's exit for ever.
+// Sounds play through media players (GStreamer) rather than an audio sink:
+// with Qt 6.4 an audio sink on PulseAudio can abort the program when a sound
+// ends as it is stopped, or wait for ever for a stream that failed.
 struct Playing
 {
-    QHash<QString, WavSound> decoded;
-    QHash<QString, QPointer<QAudioSink>> sinks;
+    QHash<QString, bool> valid;
+    QHash<QString, QPointer<QMediaPlayer>> players;
 };
 
 Playing& playing()
@@ -99,8 +101,8 @@ QString SoundResourceFile(const QString& name)
 int PlayingResourceSounds()
 {
     int count = 0;
-    for (const QPointer<QAudioSink>& sink : std::as_const(playing().sinks))
-        if (sink && sink->state() != QAudio::StoppedState)
+    for (const QPointer<QMediaPlayer>& player : std::as_const(playing().players))
+        if (player && player->playbackState() == QMediaPlayer::PlayingState)
             ++count;
     return count;
 }
@@ -114,35 +116,31 @@ void PlayResourceSound(const QString& name)
         return;
     }
     Playing& state = playing();
-    auto found = state.decoded.constFind(file);
-    if (found == state.decoded.constEnd()) {
+    auto valid = state.valid.constFind(file);
+    if (valid == state.valid.constEnd()) {
         QFile wav(file);
-        found = state.decoded.insert(
-            file, DecodeWav(wav.open(QIODevice::ReadOnly) ? wav.readAll() : QByteArray()));
+        valid = state.valid.insert(
+            file, DecodeWav(wav.open(QIODevice::ReadOnly) ? wav.readAll() : QByteArray()).isValid());
     }
-    const WavSound& sound = *found;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (!sound.isValid() || device.isNull() || !device.isFormatSupported(sound.format)) {
+    if (!*valid || device.isNull()) {
         qCDebug(lcControls) << "sound" << name << "not played: no audio output for it";
         return;
     }
-    // Playing a sound again starts it from the beginning.
-    if (QAudioSink* previous = state.sinks.value(file))
-        previous->stop();
-    auto* sink = new QAudioSink(device, sound.format, qApp);
-    auto* buffer = new QBuffer(sink);
-    buffer->setData(sound.samples);
-    buffer->open(QIODevice::ReadOnly);
-    QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State now) {
-        if (now == QAudio::IdleState)
-            sink->stop();
-        else if (now == QAudio::StoppedState)
-            sink->deleteLater();
-    });
-    state.sinks.insert(file, sink);
-    sink->start(buffer);
-    if (sink->state() == QAudio::StoppedState) {
-        qCDebug(lcControls) << "sound" << name << "could not start:" << sink->error();
-        sink->deleteLater();
+    // One player a sound, made once and kept: playing a sound again starts
+    // it from the beginning.
+    QPointer<QMediaPlayer>& player = state.players[file];
+    if (!player) {
+        player = new QMediaPlayer(qApp);
+        player->setAudioOutput(new QAudioOutput(device, player));
+        player->setSource(QUrl(QStringLiteral("qrc") + file));
+        QObject::connect(player, &QMediaPlayer::errorOccurred, player,
+                         [name](QMediaPlayer::Error, const QString& text) {
+                             qCDebug(lcControls) << "sound" << name << "could not play:" << text;
+                         });
     }
+    if (player->playbackState() != QMediaPlayer::StoppedState ||
+        player->mediaStatus() == QMediaPlayer::EndOfMedia)
+        player->setPosition(0);
+    player->play();
 }
