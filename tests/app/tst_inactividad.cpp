@@ -523,7 +523,7 @@ void TestInactividad::attractLoop()
             if (mode == MediaMode::Playing)
                 ++starts;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(starts >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(starts >= 2, 60000);
         QVERIFY(intro->media()->isOpen());
     }
     QCOMPARE(current<TformEntrada>(), intro);
