@@ -2,12 +2,11 @@
 // data, erase it, withdraw his promotional consent) and keeps the data no
 // longer than the retention period, on the database that a CONF.INI names.
 
+#include "core/ConfOption.h"
 #include "core/CorvanaError.h"
-#include "core/Globals.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
 #include "core/PersonalData.h"
-#include "core/WritableFolder.h"
 #include "data/DmDatos.h"
 #include "privacy/ConsentWithdrawal.h"
 #include "privacy/Erasure.h"
@@ -17,7 +16,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -52,11 +50,7 @@ int main(int argc, char* argv[])
         "  purgar                  borra lo guardado más tiempo del que indica\n"
         "                          [PRIVACIDAD] Conservacion (días, 730 si no se indica)"));
     parser.addHelpOption();
-    const QCommandLineOption conf(
-        QStringLiteral("conf"),
-        QStringLiteral("El archivo CONF.INI de la presentación (DAT/CONF.INI de la carpeta "
-                       "del programa si no se indica)."),
-        QStringLiteral("archivo"));
+    const QCommandLineOption conf = ConfOption::option();
     parser.addOption(conf);
     parser.addPositionalArgument(QStringLiteral("orden"),
                                  QStringLiteral("exportar, olvidar, baja o purgar"));
@@ -77,19 +71,9 @@ int main(int argc, char* argv[])
     }
     const QString email = args.value(1);
 
-    // The database is found as the program and corvana-dispatch find it.
-    const QString confFile = parser.isSet(conf) ? QFileInfo(parser.value(conf)).absoluteFilePath()
-                                                : QCoreApplication::applicationDirPath() +
-                                                      QStringLiteral("/DAT/CONF.INI");
-    if (!QFileInfo::exists(PathResolver::resolve(confFile))) {
-        err << QStringLiteral("No se encuentra el archivo de configuración «%1».").arg(confFile)
-            << Qt::endl;
-        return kFailed;
-    }
-    ProgramFolder = QFileInfo(QFileInfo(confFile).absolutePath()).absolutePath() + u'/';
-    DataFolder = WritableFolder::forProgram(ProgramFolder);
-
     try {
+        // The database is found as the program and corvana-dispatch find it.
+        const QString confFile = ConfOption::locate(parser, conf);
         // Read first: a wrong value stops the purge before anything is opened.
         const int days = command == QLatin1String("purgar")
                              ? Retention::retentionDays(PathResolver::resolve(confFile))
