@@ -54,11 +54,9 @@ ErasedRows Erasure::erase(const QList<qint64>& ids)
     return erased;
 }
 
-void Erasure::scrub(bool vacuum)
+void Erasure::scrub()
 {
     if (m_database.engine() == DatabaseEngine::PostgreSQL) {
-        if (!vacuum)
-            return;
         QStringList tables{QStringLiteral("Usuarios"), QStringLiteral("Orders"),
                            QStringLiteral("EnviosEnCurso")};
         if (StoredSchema::hasTable(m_database, QStringLiteral("Consentimientos")))
@@ -70,8 +68,7 @@ void Erasure::scrub(bool vacuum)
     }
     // The rebuilt file goes through the log, and the checkpoint writes it
     // over the old pages and empties the log.
-    if (vacuum)
-        execute(QStringLiteral("VACUUM"));
+    execute(QStringLiteral("VACUUM"));
     QSqlQuery checkpoint(m_database.handle());
     if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
         throw CorvanaError(m_database.describe(checkpoint.lastError()));
@@ -82,7 +79,7 @@ void Erasure::scrub(bool vacuum)
             "Los datos se han borrado, pero otro programa tiene abierta la base de datos, y su "
             "diario (el archivo -wal) puede guardar aún restos de ellos. Repita la orden cuando "
             "esté cerrado."));
-    qCInfo(lcPrivacy) << "database files scrubbed" << (vacuum ? "(vacuumed)" : "");
+    qCInfo(lcPrivacy) << "database file vacuumed and its log emptied";
 }
 
 std::optional<ErasedRows> Erasure::forget(const QString& email)

@@ -27,11 +27,11 @@ public:
     // caller's). On SQLite the connection overwrites what it deletes.
     ErasedRows erase(const QList<qint64>& ids);
     // Leaves no trace of deleted rows in the database's files: SQLite's free
-    // pages and its write-ahead log (VACUUM when wanted, then a truncating
+    // pages and its write-ahead log (VACUUM, then a truncating
     // checkpoint); on PostgreSQL the tables are vacuumed. Throws when another
     // connection keeps the log from being emptied: the rows are gone, their
     // traces wait for the next scrub.
-    void scrub(bool vacuum = true);
+    void scrub();
     // Erases every physician with the address and keeps only his tombstone,
     // then scrubs. An address forgotten before and stored again is erased
     // again; one forgotten and not stored only scrubs again. Nothing when the

@@ -117,9 +117,10 @@ PurgedRows Retention::purge(int days, const QDateTime& now)
             purged.blanked += blank.numRowsAffected();
         }
     });
-    // Only the log is emptied when nothing went; the dispatcher's own
-    // erasures were vacuumed as they happened.
-    erasure.scrub(!expired.isEmpty() || purged.blanked > 0);
+    // The dispatcher scrubs after its own erasures: a run that changed
+    // nothing leaves the files alone.
+    if (!expired.isEmpty() || purged.blanked > 0)
+        erasure.scrub();
     qCInfo(lcPrivacy) << "purge over" << days << "days:" << purged.physicians
                       << "physicians erased," << purged.forgotten << "forgotten ones erased again,"
                       << purged.orders << "orders erased," << purged.blanked << "orders blanked,"

@@ -60,6 +60,7 @@ private slots:
     void refusals_data();
     void refusals();
     void olvidar();
+    void olvidarWhileTheKioskReads();
     void baja();
     void purgar_data();
     void purgar();
@@ -384,6 +385,36 @@ void TestDatos::olvidar()
     QVERIFY2(result.exitCode == 0, qPrintable(result.out));
     result = run({QStringLiteral("exportar"), kAna, m_program->filePath(QStringLiteral("x"))});
     QCOMPARE(result.exitCode, 3);
+}
+
+// Another program in the middle of a read keeps the log from being emptied:
+// the rows go, the failure is told, and running it again finishes the job.
+void TestDatos::olvidarWhileTheKioskReads()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the log of an SQLite file");
+    addOrder(addPhysician(kAna, QStringLiteral("Pérez-Quintana"), true), kAnaOrder);
+    addPhysician(kLuis, QStringLiteral("Gil"));
+    execute(QStringLiteral("BEGIN"));
+    QSqlQuery reading = m_database->prepare(QStringLiteral("SELECT Apellido1 FROM Usuarios"));
+    m_database->exec(reading);
+    QVERIFY(reading.next());
+
+    Run result = run({QStringLiteral("olvidar"), kAna});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains(QStringLiteral("Los datos se han borrado, pero otro programa "
+                                                "tiene abierta la base de datos")),
+             qPrintable(result.out));
+    reading.finish();
+    execute(QStringLiteral("COMMIT"));
+    QCOMPARE(surnames(), QStringList{QStringLiteral("Gil")});
+    m_database->close();
+
+    result = run({QStringLiteral("olvidar"), kAna});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out));
+    const QByteArray bytes = fileBytes();
+    QVERIFY(!bytes.contains(kAna.toLower().toUtf8()));
+    QVERIFY(!bytes.contains(kAnaOrder.toLower().toUtf8()));
 }
 
 void TestDatos::baja()
