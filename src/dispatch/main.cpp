@@ -2,20 +2,17 @@
 // CONF.INI names, with the same mails and rules as the operator's dialog,
 // from a server's command line or timer.
 
+#include "core/ConfOption.h"
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
-#include "core/PathResolver.h"
 #include "core/PersonalData.h"
-#include "core/WritableFolder.h"
 #include "data/DmDatos.h"
 #include "mail/DataSetDispatchSource.h"
 #include "mail/RequestDispatcher.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -72,29 +69,12 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(
         QStringLiteral("Envía por correo todas las peticiones pendientes de la base de datos."));
     parser.addHelpOption();
-    const QCommandLineOption conf(
-        QStringLiteral("conf"),
-        QStringLiteral("El archivo CONF.INI de la presentación (DAT/CONF.INI de la carpeta "
-                       "del programa si no se indica)."),
-        QStringLiteral("archivo"));
+    const QCommandLineOption conf = ConfOption::option();
     parser.addOption(conf);
     parser.process(app);
 
-    // The documents and the database file lie in the folder above DAT.
-    const QString confFile = parser.isSet(conf) ? QFileInfo(parser.value(conf)).absoluteFilePath()
-                                                : QCoreApplication::applicationDirPath() +
-                                                      QStringLiteral("/DAT/CONF.INI");
-    if (!QFileInfo::exists(PathResolver::resolve(confFile))) {
-        err << QStringLiteral("No se encuentra el archivo de configuración «%1».").arg(confFile)
-            << Qt::endl;
-        return kFailed;
-    }
-    ProgramFolder = QFileInfo(QFileInfo(confFile).absolutePath()).absolutePath() + u'/';
-    // Run by the kiosk's user on an installed program, it mails the requests
-    // of the database the program made in his data folder.
-    DataFolder = WritableFolder::forProgram(ProgramFolder);
-
     try {
+        const QString confFile = ConfOption::locate(parser, conf);
         TdmDatos database;
         dmDatos = &database;
         database.ConfigureConnection();

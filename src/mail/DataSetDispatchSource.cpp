@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/SqlDataSet.h"
 #include "data/YesNo.h"
+#include "privacy/Erasure.h"
 
 #include <QStringList>
 
@@ -24,6 +25,7 @@ TDataSetDispatchSource::TDataSetDispatchSource(Database& database, SqlDataSet& u
     , m_usuarios(usuarios)
     , m_pedidos(pedidos)
     , m_claims(database)
+    , m_tombstones(database)
 {}
 
 TDataSetDispatchSource::~TDataSetDispatchSource()
@@ -71,6 +73,7 @@ std::optional<TPhysicianRequest> TDataSetDispatchSource::SelectPhysician(int ind
     ReleasePhysician();
     TPhysicianRequest request;
     bool held = false;
+    bool forgotten = false;
     retrying([&] {
         m_usuarios.setRecNo(index + 1);
         const QVariant id = m_usuarios.value(kIdUsuario);
@@ -84,6 +87,13 @@ std::optional<TPhysicianRequest> TDataSetDispatchSource::SelectPhysician(int ind
         }
         m_claimedId = id;
         m_keepClaim = false;
+        // Under the claim, so that no other dispatcher is mailing him.
+        forgotten = m_tombstones.coversPhysician(id.toLongLong());
+        if (forgotten) {
+            Erasure(m_database).erase({id.toLongLong()});
+            m_claimedId = QVariant();
+            return;
+        }
         request.nombre = m_usuarios.value(QStringLiteral("Nombre")).toString();
         request.apellido1 = m_usuarios.value(QStringLiteral("Apellido1")).toString();
         request.apellido2 = m_usuarios.value(QStringLiteral("Apellido2")).toString();
@@ -108,6 +118,16 @@ std::optional<TPhysicianRequest> TDataSetDispatchSource::SelectPhysician(int ind
     });
     if (held)
         return std::nullopt;
+    if (forgotten) {
+        qCInfo(lcMail) << "Physician" << index + 1
+                       << "had a forgotten address: erased, nothing sent";
+        try {
+            Erasure(m_database).scrub();
+        } catch (const CorvanaError& error) {
+            qCWarning(lcMail).noquote() << "The database files were not scrubbed:"
+                                        << PersonalData::forLog(error.message(), lcMail());
+        }
+    }
     return request;
 }
 

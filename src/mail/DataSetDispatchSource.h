@@ -2,6 +2,7 @@
 
 #include "data/DispatchClaims.h"
 #include "mail/DispatchSource.h"
+#include "privacy/Tombstones.h"
 
 #include <QVariant>
 
@@ -16,7 +17,9 @@ class SqlDataSet;
 // once) with his orders read afresh from the table. A connection the server
 // ended is made anew and the operation tried again: the claim is a row of
 // the database and outlives the session. Selecting a physician moves the
-// data sets, so grids on them follow.
+// data sets, so grids on them follow. A physician whose address was
+// forgotten (stored again by a kiosk or an import) is erased when selected,
+// and nothing is sent to him.
 class TDataSetDispatchSource final : public TDispatchSource
 {
 public:
@@ -47,6 +50,7 @@ private:
     SqlDataSet& m_usuarios;
     SqlDataSet& m_pedidos;
     DispatchClaims m_claims;
+    Tombstones m_tombstones;
     QVariant m_claimedId; // IdUsuario of the physician claimed
     bool m_keepClaim = false;
 };

@@ -1,5 +1,7 @@
 #include "core/CorvanaError.h"
 #include "data/Database.h"
+#include "privacy/StoredSchema.h"
+#include "privacy/Tombstones.h"
 
 #include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
@@ -63,6 +65,8 @@ private slots:
     void twoDispatchersAtOnce();
     void installedProgramMailsTheUsersRequests();
     void heldPhysicianNamedInSummary();
+    void forgottenAddress_data();
+    void forgottenAddress();
     void crashResendsNothingAccepted();
     void connectionsCutAtRandom();
     void silentDatabaseServer();
@@ -398,6 +402,54 @@ void TestDispatch::heldPhysicianNamedInSummary()
              qPrintable(run.out));
     QVERIFY2(!run.out.contains(address(1)), qPrintable(run.out));
     QCOMPARE(sentOrders(), 4);
+}
+
+void TestDispatch::forgottenAddress_data()
+{
+    QTest::addColumn<int>("registeredHours"); // after the erasure; 0: no moment
+    QTest::addColumn<bool>("mailed");
+    QTest::newRow("stored again by an import") << 0 << false;
+    QTest::newRow("an old copy forwarded by a kiosk") << -30 << false;
+    QTest::newRow("registered again at a stand since") << 2 << true;
+}
+
+// A physician whose address was forgotten comes back into the table: he is
+// erased when the dispatcher comes to him, and nothing is mailed, unless he
+// registered again after his erasure.
+void TestDispatch::forgottenAddress()
+{
+    QFETCH(int, registeredHours);
+    QFETCH(bool, mailed);
+    seed(3);
+    const QDateTime erased = QDateTime::currentDateTimeUtc().addDays(-1);
+    Tombstones tombstones(*m_database);
+    tombstones.ensureTable();
+    tombstones.add(address(1).toUpper(), erased);
+    if (registeredHours != 0) {
+        if (!StoredSchema::hasColumn(*m_database, QStringLiteral("Usuarios"),
+                                     QStringLiteral("FechaRegistro"))) {
+            QSqlQuery alter(m_database->handle());
+            QVERIFY(
+                alter.exec(QStringLiteral("ALTER TABLE Usuarios ADD COLUMN FechaRegistro TEXT")));
+        }
+        QSqlQuery set = m_database->prepare(
+            QStringLiteral("UPDATE Usuarios SET FechaRegistro = ? WHERE IdUsuario = ?"));
+        set.addBindValue(erased.addSecs(registeredHours * 3600)
+                             .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")));
+        set.addBindValue(physicianId(1));
+        m_database->exec(set);
+    }
+
+    const Run run = finish(start());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+    QHash<QString, int> references;
+    QHash<QString, int> documents;
+    countMails(3, &references, &documents);
+    QCOMPARE(references.contains(reference(1)), mailed);
+    QCOMPARE(documents.contains(address(1)), mailed);
+    QCOMPARE(references.size(), mailed ? 3 : 2);
+    QCOMPARE(physicianId(1) > 0, mailed);
+    QCOMPARE(sentOrders(), mailed ? 6 : 4);
 }
 
 void TestDispatch::crashResendsNothingAccepted()

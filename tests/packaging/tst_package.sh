@@ -18,7 +18,7 @@ lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 program=$root/opt/corvana
-for file in corvana corvana-dispatch corvana-session DAT/SETTINGS.XML DAT/CONF.INI ruffle/ruffle.js \
+for file in corvana corvana-dispatch corvana-datos corvana-session DAT/SETTINGS.XML DAT/CONF.INI ruffle/ruffle.js \
     ../../usr/share/applications/corvana.desktop ../../usr/share/xsessions/corvana-kiosk.desktop; do
     [ -e "$program/$file" ] || fail "the package lacks $file"
 done
@@ -32,13 +32,20 @@ units=$work/units
 mkdir -p "$units"
 sed "s#/opt/corvana/#$program/#" "$root/lib/systemd/system/corvana-dispatch.service" \
     >"$units/corvana-dispatch.service"
+sed "s#/opt/corvana/#$program/#" "$root/lib/systemd/system/corvana-datos-purgar.service" \
+    >"$units/corvana-datos-purgar.service"
 cp "$root/lib/systemd/system/corvana-dispatch.timer" "$units/"
 systemd-analyze verify --man=no --recursive-errors=no "$units/corvana-dispatch.timer" \
-    "$units/corvana-dispatch.service" >"$work/verify.log" 2>&1 ||
+    "$units/corvana-dispatch.service" "$units/corvana-datos-purgar.service" >"$work/verify.log" 2>&1 ||
     { cat "$work/verify.log" >&2; fail "systemd finds fault with the units"; }
 [ ! -s "$work/verify.log" ] || { cat "$work/verify.log" >&2; fail "systemd warns about the units"; }
 grep -q '^TimeoutStartSec=' "$units/corvana-dispatch.service" || fail "the service may start for ever"
 grep -q '^OnCalendar=' "$units/corvana-dispatch.timer" || fail "the timer has no calendar"
+# The dispatcher's runs bring the retention purge after them.
+grep -q '^Wants=corvana-datos-purgar.service$' "$units/corvana-dispatch.service" &&
+    grep -q '^Before=corvana-datos-purgar.service$' "$units/corvana-dispatch.service" ||
+    fail "the dispatcher's service does not run the purge"
+grep -q '^TimeoutStartSec=' "$units/corvana-datos-purgar.service" || fail "the purge may start for ever"
 
 # The package makes the service's user in its postinst. It runs here over a
 # copy of /etc in a mount namespace of its own: this machine's users stay.

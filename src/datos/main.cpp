@@ -1,0 +1,147 @@
+// corvana-datos: answers a physician's requests about his data (see his
+// data, erase it, withdraw his promotional consent) and keeps the data no
+// longer than the retention period, on the database that a CONF.INI names.
+
+#include "core/ConfOption.h"
+#include "core/CorvanaError.h"
+#include "core/Logging.h"
+#include "core/PathResolver.h"
+#include "core/PersonalData.h"
+#include "data/DmDatos.h"
+#include "privacy/ConsentWithdrawal.h"
+#include "privacy/Erasure.h"
+#include "privacy/PhysicianRecord.h"
+#include "privacy/PhysicianRows.h"
+#include "privacy/Retention.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+// Exit codes: done; a failure; no physician with that address.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUnknown = 3;
+
+const QString kUnknownText = QStringLiteral("No hay ningún médico con esa dirección.");
+
+QString plural(int count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(count == 1 ? one : many));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvana-datos"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Los derechos del médico sobre sus datos:\n"
+        "  exportar EMAIL CARPETA  todo lo guardado de él, en datos.json y firma.jpg\n"
+        "  olvidar EMAIL           lo borra todo y guarda solo una huella de la dirección\n"
+        "  baja EMAIL              retira su consentimiento a comunicaciones comerciales\n"
+        "  purgar                  borra lo guardado más tiempo del que indica\n"
+        "                          [PRIVACIDAD] Conservacion (días, 730 si no se indica)"));
+    parser.addHelpOption();
+    const QCommandLineOption conf = ConfOption::option();
+    parser.addOption(conf);
+    parser.addPositionalArgument(QStringLiteral("orden"),
+                                 QStringLiteral("exportar, olvidar, baja o purgar"));
+    parser.process(app);
+
+    const QStringList args = parser.positionalArguments();
+    const QString command = args.value(0);
+    const qsizetype wanted =
+        command == QLatin1String("exportar")                                      ? 3
+        : command == QLatin1String("olvidar") || command == QLatin1String("baja") ? 2
+        : command == QLatin1String("purgar")                                      ? 1
+                                                                                  : -1;
+    if (wanted < 0 || args.size() != wanted) {
+        err << QStringLiteral("Orden no válida. Use: corvana-datos [--conf CONF.INI] "
+                              "exportar EMAIL CARPETA | olvidar EMAIL | baja EMAIL | purgar")
+            << Qt::endl;
+        return kFailed;
+    }
+    const QString email = args.value(1);
+
+    try {
+        // The database is found as the program and corvana-dispatch find it.
+        const QString confFile = ConfOption::locate(parser, conf);
+        // Read first: a wrong value stops the purge before anything is opened.
+        const int days = command == QLatin1String("purgar")
+                             ? Retention::retentionDays(PathResolver::resolve(confFile))
+                             : 0;
+        TdmDatos module;
+        module.ConfigureConnection();
+        Database& database = module.DBconexion();
+        database.open();
+
+        if (command == QLatin1String("purgar")) {
+            const PurgedRows purged = Retention(database).purge(days);
+            out << QStringLiteral("Purga de lo guardado más de %1:\n"
+                                  "- médicos borrados por antigüedad: %2\n"
+                                  "- médicos de direcciones olvidadas que habían vuelto, "
+                                  "borrados: %3\n"
+                                  "- pedidos borrados con ellos: %4\n"
+                                  "- pedidos enviados vaciados: %5")
+                       .arg(plural(days, "día", "días"))
+                       .arg(purged.physicians)
+                       .arg(purged.forgotten)
+                       .arg(purged.orders)
+                       .arg(purged.blanked)
+                << Qt::endl;
+            if (purged.undated > 0)
+                out << QStringLiteral("- médicos que se conservan porque nada dice cuándo se "
+                                      "registraron: %1")
+                           .arg(purged.undated)
+                    << Qt::endl;
+            return kDone;
+        }
+
+        if (command == QLatin1String("olvidar")) {
+            const std::optional<ErasedRows> erased = Erasure(database).forget(email);
+            if (!erased) {
+                err << kUnknownText << Qt::endl;
+                return kUnknown;
+            }
+            out << QStringLiteral("Olvidado: %1, %2 y %3 borrados; queda solo la huella de la "
+                                  "dirección.")
+                       .arg(plural(erased->physicians, "médico", "médicos"),
+                            plural(erased->orders, "pedido", "pedidos"),
+                            plural(erased->consents, "consentimiento", "consentimientos"))
+                << Qt::endl;
+            return kDone;
+        }
+
+        const QList<qint64> ids = PhysicianRows::find(database, email);
+        if (ids.isEmpty()) {
+            err << kUnknownText << Qt::endl;
+            return kUnknown;
+        }
+        if (command == QLatin1String("exportar")) {
+            const ExportedRows exported = PhysicianRecord(database).write(ids, args.value(2));
+            out << QStringLiteral("Exportado: %1, %2, %3 y %4.")
+                       .arg(plural(exported.physicians, "médico", "médicos"),
+                            plural(exported.orders, "pedido", "pedidos"),
+                            plural(exported.consents, "consentimiento", "consentimientos"),
+                            plural(exported.signatures, "firma", "firmas"))
+                << Qt::endl;
+        } else {
+            const int withdrawn = ConsentWithdrawal::withdraw(database, ids);
+            out << QStringLiteral("Baja de comunicaciones comerciales: %1 retirado.")
+                       .arg(plural(withdrawn, "consentimiento", "consentimientos"))
+                << Qt::endl;
+        }
+        return kDone;
+    } catch (const CorvanaError& error) {
+        err << PersonalData::masked(error.message(), lcPrivacy()) << Qt::endl;
+        return kFailed;
+    }
+}

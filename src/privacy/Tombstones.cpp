@@ -1,0 +1,112 @@
+#include "privacy/Tombstones.h"
+
+#include "core/CorvanaError.h"
+#include "data/Database.h"
+#include "privacy/StoredMoment.h"
+#include "privacy/StoredSchema.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString kTable = QStringLiteral("Olvidados");
+
+} // namespace
+
+Tombstones::Tombstones(Database& database)
+    : m_database(database)
+{}
+
+void Tombstones::ensureTable()
+{
+    if (StoredSchema::hasTable(m_database, kTable))
+        return;
+    m_database.write([&] {
+        QSqlQuery create(m_database.handle());
+        if (!create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Olvidados (Sal TEXT NOT NULL, "
+                                        "Huella TEXT NOT NULL, Fecha TEXT NOT NULL)")))
+            throw CorvanaError(m_database.describe(create.lastError()));
+    });
+}
+
+QString Tombstones::fingerprint(const QString& salt, const QString& email)
+{
+    return QString::fromLatin1(QCryptographicHash::hash((salt + email.trimmed().toLower()).toUtf8(),
+                                                        QCryptographicHash::Sha256)
+                                   .toHex());
+}
+
+void Tombstones::add(const QString& email, const QDateTime& when)
+{
+    QByteArray random(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()),
+                                          random.size() / sizeof(quint32));
+    const QString salt = QString::fromLatin1(random.toHex());
+    QSqlQuery insert = m_database.prepare(
+        QStringLiteral("INSERT INTO Olvidados (Sal, Huella, Fecha) VALUES (?, ?, ?)"));
+    insert.addBindValue(salt);
+    insert.addBindValue(fingerprint(salt, email));
+    insert.addBindValue(StoredMoment::text(when));
+    m_database.exec(insert);
+    m_count = -1;
+}
+
+void Tombstones::refresh()
+{
+    if (!StoredSchema::hasTable(m_database, kTable)) {
+        m_stones.clear();
+        m_count = 0;
+        return;
+    }
+    QSqlQuery count = m_database.prepare(QStringLiteral("SELECT COUNT(*) FROM Olvidados"));
+    m_database.exec(count);
+    const qint64 now = count.next() ? count.value(0).toLongLong() : 0;
+    if (now == m_count)
+        return;
+    m_stones.clear();
+    QSqlQuery rows = m_database.prepare(QStringLiteral("SELECT Sal, Huella, Fecha FROM Olvidados"));
+    m_database.exec(rows);
+    while (rows.next())
+        m_stones.append({rows.value(0).toString(), rows.value(1).toString().toLower(),
+                         StoredMoment::read(rows.value(2))});
+    m_count = now;
+}
+
+std::optional<QDateTime> Tombstones::forgottenAt(const QString& email)
+{
+    refresh();
+    std::optional<QDateTime> latest;
+    for (const Stone& stone : std::as_const(m_stones)) {
+        if (fingerprint(stone.salt, email) != stone.hash)
+            continue;
+        if (!latest || (stone.when.isValid() && stone.when > *latest))
+            latest = stone.when;
+    }
+    return latest;
+}
+
+bool Tombstones::covers(const QString& email, const QDateTime& registeredAt)
+{
+    if (email.trimmed().isEmpty())
+        return false;
+    const std::optional<QDateTime> forgotten = forgottenAt(email);
+    if (!forgotten)
+        return false;
+    return !registeredAt.isValid() || !forgotten->isValid() || registeredAt <= *forgotten;
+}
+
+bool Tombstones::coversPhysician(qint64 id)
+{
+    refresh();
+    if (m_stones.isEmpty())
+        return false;
+    const bool registration = StoredSchema::hasColumn(m_database, QStringLiteral("Usuarios"),
+                                                      QStringLiteral("FechaRegistro"));
+    QSqlQuery row = m_database.prepare(
+        QStringLiteral("SELECT Email, %1 FROM Usuarios WHERE IdUsuario = ?")
+            .arg(registration ? QStringLiteral("FechaRegistro") : QStringLiteral("NULL")));
+    row.addBindValue(id);
+    m_database.exec(row);
+    return row.next() && covers(row.value(0).toString(), StoredMoment::read(row.value(1)));
+}
