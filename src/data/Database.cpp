@@ -6,6 +6,7 @@
 #include "data/ConnectionString.h"
 #include "data/ConnectionWatchdog.h"
 #include "data/DatabaseError.h"
+#include "data/GlobalIdentity.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -236,6 +238,20 @@ bool Database::hasIndex(const QString& name) const
     return query.next();
 }
 
+bool Database::hasColumn(const QString& table, const QString& column) const
+{
+    QSqlQuery query = prepare(
+        m_engine == DatabaseEngine::SQLite
+            ? QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)")
+            : QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = "
+                             "current_schema() AND table_name = lower(?) AND column_name = "
+                             "lower(?)"));
+    query.addBindValue(table);
+    query.addBindValue(column);
+    exec(query);
+    return query.next();
+}
+
 bool Database::hasTable(const QString& name) const
 {
     const Bounded bounded(*this);
@@ -255,6 +271,12 @@ constexpr int kSchemaLock = 0x436f7277;
 
 } // namespace
 
+void Database::lockSchema() const
+{
+    if (m_engine == DatabaseEngine::PostgreSQL)
+        run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+}
+
 void Database::createSchema()
 {
     const bool sqlite = m_engine == DatabaseEngine::SQLite;
@@ -269,8 +291,7 @@ void Database::createSchema()
     // wait for it and then find everything there.
     if (needUsers || needOrders)
         write([&] {
-            if (!sqlite)
-                run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+            lockSchema();
             run(QStringLiteral(
                     "CREATE TABLE IF NOT EXISTS Usuarios (IdUsuario %1, Nombre TEXT, "
                     "Apellido1 TEXT, Apellido2 TEXT, Email TEXT, especialidad TEXT, "
@@ -292,19 +313,18 @@ void Database::createSchema()
     // since 1970 by the database's clock); databases made before it gain it.
     if (!hasTable(QStringLiteral("EnviosEnCurso")))
         write([&] {
-            if (!sqlite)
-                run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+            lockSchema();
             run(QStringLiteral("CREATE TABLE IF NOT EXISTS EnviosEnCurso (IdUsuario INTEGER "
                                "PRIMARY KEY, Despachador TEXT NOT NULL, Hasta BIGINT NOT NULL)"));
         });
+    GlobalIdentity::upgrade(*this);
     // One physician, one row. A database that already holds two rows with one
     // address works on without the index until they are merged.
     if (hasIndex(QStringLiteral("UX_Usuarios_Email")))
         return;
     try {
         write([&] {
-            if (!sqlite)
-                run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+            lockSchema();
             run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS UX_Usuarios_Email ON Usuarios "
                                "(lower(Email))"));
         });
@@ -333,6 +353,50 @@ void Database::exec(QSqlQuery& query) const
     if (!query.exec())
         fail(query.lastError());
     m_sessionLost = false;
+}
+
+QList<QList<QByteArray>> Database::execParams(const QByteArray& sql,
+                                              const QList<QByteArray>& values,
+                                              const QList<bool>& binary) const
+{
+    if (m_engine != DatabaseEngine::PostgreSQL)
+        throw CorvanaError(QStringLiteral("La base de datos no es un servidor PostgreSQL."));
+    reconnectIfLost();
+    const Bounded bounded(*this);
+    PGconn* conn = pgConnection(handle());
+    std::vector<const char*> params;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        params.push_back(values[i].isNull() ? nullptr : values[i].constData());
+        lengths.push_back(static_cast<int>(values[i].size()));
+        formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
+    }
+    PGresult* result = conn
+                           ? PQexecParams(conn, sql.constData(), static_cast<int>(params.size()),
+                                          nullptr, params.data(), lengths.data(), formats.data(), 0)
+                           : nullptr;
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result)
+                                                  : conn ? PQerrorMessage(conn)
+                                                         : "");
+        const QString state =
+            QString::fromLatin1(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
+        PQclear(result);
+        fail(QSqlError(message, message, QSqlError::StatementError, state));
+    }
+    QList<QList<QByteArray>> rows;
+    for (int r = 0; r < PQntuples(result); ++r) {
+        QList<QByteArray> row;
+        for (int c = 0; c < PQnfields(result); ++c)
+            row.append(PQgetisnull(result, r, c) ? QByteArray()
+                                                 : QByteArray(PQgetvalue(result, r, c)));
+        rows.append(row);
+    }
+    PQclear(result);
+    m_sessionLost = false;
+    return rows;
 }
 
 void Database::run(const QString& sql) const

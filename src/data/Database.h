@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,11 +52,28 @@ public:
     QSqlQuery prepare(const QString& sql) const;
     // Executes a prepared query; throws with a clear text when it fails.
     void exec(QSqlQuery& query) const;
+    // PostgreSQL only: one statement with $n parameters sent as they are,
+    // those marked binary as bytes (Qt's driver writes every value into the
+    // statement's text, which the server then scans byte by byte). A null
+    // QByteArray is NULL. The rows come back as text. Bounded and reported
+    // as exec() is.
+    QList<QList<QByteArray>> execParams(const QByteArray& sql, const QList<QByteArray>& values,
+                                        const QList<bool>& binary) const;
     // Runs work inside one write transaction (immediate on SQLite, so the
     // write lock is taken at the start) and commits it; on any failure rolls
     // back and rethrows, so nothing is half-written. Inside another write the
     // work joins that one.
     void write(const std::function<void()>& work);
+
+    // Schema helpers for the owners of tables and columns, made at open.
+    bool hasTable(const QString& name) const;
+    bool hasColumn(const QString& table, const QString& column) const;
+    bool hasIndex(const QString& name) const;
+    // Inside write(): kiosks changing the schema of one server at once take
+    // turns (on SQLite the write lock already does it).
+    void lockSchema() const;
+    // A statement the server does not prepare (CREATE, ALTER); throws.
+    void run(const QString& sql) const;
 
     // Whether the last failure ended a working session with the server (the
     // next operation makes a new one, which may well work), rather than
@@ -70,9 +88,6 @@ private:
     void openPostgres(const QString& dataSource, const QString& catalog, const QString& user,
                       const QString& password);
     void createSchema();
-    bool hasTable(const QString& name) const;
-    bool hasIndex(const QString& name) const;
-    void run(const QString& sql) const;
     [[noreturn]] void fail(const QSqlError& error) const;
     bool connectionBroken() const;
     void reconnectIfLost() const;
