@@ -4,8 +4,8 @@
 #include "controls/ColorValue.h"
 #include "controls/EffectsPanel.h"
 #include "controls/ErrorBox.h"
-#include "controls/KeyboardDock.h"
 #include "controls/IdleNotice.h"
+#include "controls/KeyboardDock.h"
 #include "controls/MessageBoxes.h"
 #include "controls/MessageDialog.h"
 #include "core/CorvanaError.h"
@@ -18,8 +18,9 @@
 #include "data/CorvanaOrder.h"
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
-#include "screens/DlgGestorPedidos.h"
 #include "movie/FlashPagePool.h"
+#include "privacy/ConsentRecords.h"
+#include "screens/DlgGestorPedidos.h"
 #include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
 #include "screens/FormEnvio.h"
@@ -308,6 +309,7 @@ void T_principal::openDatabase()
     ErrorBox::guard([] {
         dmDatos->ConfigureConnection();
         dmDatos->OpenDatabase();
+        ConsentRecords::createTable(dmDatos->DBconexion());
     });
 }
 
