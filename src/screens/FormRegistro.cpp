@@ -11,6 +11,7 @@
 #include "data/Signature.h"
 #include "engine/LumoraEngine.h"
 #include "privacy/PrivacySettings.h"
+#include "screens/ConsentTick.h"
 #include "screens/ConsentView.h"
 #include "screens/FrmCogerUsuario.h"
 #include "screens/RegistroChoiceBox.h"
@@ -19,7 +20,6 @@
 #include "visit/RegistroChoices.h"
 #include "visit/ScreensState.h"
 
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -37,40 +37,10 @@ namespace {
 
 const QString kFondo = QStringLiteral("interfaz/registro/fondo");
 
-// Large enough for a finger: the whole line ticks it.
-const QString kTickStyle = QStringLiteral(R"(
-QCheckBox {
-    color: #1A2B4C;
-    spacing: 10px;
-}
-QCheckBox::indicator {
-    width: 26px;
-    height: 26px;
-    border: 2px solid #1A2B4C;
-    border-radius: 4px;
-    background: #FFFFFF;
-}
-QCheckBox::indicator:checked {
-    background: #128C8C;
-    image: none;
-    border-color: #0E6F6F;
-}
-QCheckBox::indicator:disabled {
-    border-color: #9FB3C8;
-}
-)");
-
-QCheckBox* createTick(QWidget* parent, const QString& name)
+// A promotional consent stands until withdrawn.
+bool communicationsStand(const ConsentRecord& record)
 {
-    auto* tick = new QCheckBox(parent);
-    tick->setObjectName(name);
-    QFont print(QStringLiteral("Liberation Sans"));
-    print.setPointSize(12);
-    tick->setFont(print);
-    tick->setStyleSheet(kTickStyle);
-    tick->setFocusPolicy(Qt::StrongFocus);
-    tick->hide();
-    return tick;
+    return record.communications && !record.withdrawn.isValid();
 }
 
 bool isBlankText(const QString& text)
@@ -98,8 +68,8 @@ TformRegistro::TformRegistro(MessageDialog& dlgMensaje, QWidget* parent)
     , m_cmbProvincia(new RegistroChoiceBox(fondo()))
     , m_imgFirma(new SignatureArea(fondo()))
     , m_txtConsentimiento(new ConsentView(fondo()))
-    , m_chkConsentimiento(createTick(fondo(), QStringLiteral("chkConsentimiento")))
-    , m_chkComunicaciones(createTick(fondo(), QStringLiteral("chkComunicaciones")))
+    , m_chkConsentimiento(new ConsentTick(QStringLiteral("chkConsentimiento"), fondo()))
+    , m_chkComunicaciones(new ConsentTick(QStringLiteral("chkComunicaciones"), fondo()))
 {
     setObjectName(QStringLiteral("formRegistro"));
     QFont font(QStringLiteral("Arial"));
@@ -169,8 +139,8 @@ TformRegistro::TformRegistro(MessageDialog& dlgMensaje, QWidget* parent)
     // Shown only when the presentation gives a consent text.
     m_txtConsentimiento->hide();
     m_txtConsentimiento->setGeometry(590, 164, 366, 226);
-    m_chkConsentimiento->setGeometry(246, 614, 710, 36);
-    m_chkComunicaciones->setGeometry(246, 654, 710, 36);
+    m_chkConsentimiento->setGeometry(246, 610, 710, 34);
+    m_chkComunicaciones->setGeometry(246, 644, 710, 34);
     QWidget::setTabOrder(m_cmbProvincia, m_chkConsentimiento);
     QWidget::setTabOrder(m_chkConsentimiento, m_chkComunicaciones);
     // Blank from the start, also when no transition starts the screen.
@@ -383,15 +353,6 @@ void TformRegistro::doPick()
     ShowPickedConsent(m_pickedUserId);
     LoadSignature(picked->firma);
 }
-
-namespace {
-
-bool communicationsStand(const ConsentRecord& record)
-{
-    return record.communications && !record.withdrawn.isValid();
-}
-
-} // namespace
 
 void TformRegistro::ShowPickedConsent(int userId)
 {
