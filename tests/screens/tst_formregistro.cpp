@@ -21,6 +21,7 @@
 #include "screens/SignatureArea.h"
 #include "visit/ScreensState.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -140,6 +141,7 @@ private slots:
     void missingChoiceList_data();
     void missingChoiceList();
     void failedStoreStays();
+    void narrowListOpensWide();
     void withoutConsentTextNothingIsAsked();
     void consentShown();
     void consentTicks_data();
@@ -1015,6 +1017,21 @@ void TestFormRegistro::pickMarta()
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         dialog->btnElegir()->click();
     });
+}
+
+void TestFormRegistro::narrowListOpensWide()
+{
+    // A box made narrow for the consent beside it still shows whole entries.
+    RegistroChoiceBox* box = m_form->cmbEspecialidad();
+    box->setEntries({QStringLiteral("Alergología"),
+                     QStringLiteral("Dermatología Médico-Quirúrgica y Venereología")});
+    box->setFixedWidth(120);
+    box->showPopup();
+    QWidget* popup = box->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY2(popup->width() > box->view()->sizeHintForColumn(0),
+             qPrintable(QString::number(popup->width())));
+    box->hidePopup();
 }
 
 void TestFormRegistro::withoutConsentTextNothingIsAsked()
