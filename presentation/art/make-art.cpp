@@ -170,7 +170,8 @@ QImage registration()
         QStringLiteral("Sus datos nos permiten enviarle la documentación que solicite."));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    card(p, QRectF(60, 150, 904, 500));
+    // Room below the signature for the consent's ticks.
+    card(p, QRectF(60, 150, 904, 530));
     p.setPen(kInk);
     p.setFont(font(15, true));
     const QStringList labels = {QStringLiteral("Nombre"), QStringLiteral("Primer apellido"),

@@ -20,6 +20,7 @@
 #include "engine/LumoraEngine.h"
 #include "forward/Forwarder.h"
 #include "movie/FlashPagePool.h"
+#include "privacy/ConsentRecords.h"
 #include "screens/DlgGestorPedidos.h"
 #include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
@@ -309,6 +310,7 @@ void T_principal::openDatabase()
     if (ErrorBox::guard([] {
             dmDatos->ConfigureConnection();
             dmDatos->OpenDatabase();
+            ConsentRecords::createTable(dmDatos->DBconexion());
         }))
         startForwarding();
 }

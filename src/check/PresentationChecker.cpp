@@ -9,6 +9,8 @@
 #include "core/PathResolver.h"
 #include "core/TextCodec.h"
 #include "data/ConnectionString.h"
+#include "privacy/ConsentText.h"
+#include "privacy/PrivacySettings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -211,6 +213,7 @@ void PresentationChecker::checkSettings()
     checkMenuMovies();
     checkMusic();
     checkKeyboard();
+    checkConsent();
 }
 
 void PresentationChecker::checkKeyboard()
@@ -633,6 +636,71 @@ void PresentationChecker::checkConfIni()
             add(CheckSeverity::Warning, conf, 0, section,
                 QStringLiteral("«%1» está vacío").arg(key),
                 QStringLiteral("se usará la dirección por defecto"));
+}
+
+void PresentationChecker::checkConsent()
+{
+    const QString path = ConsentText::kElement;
+    const int line = m_settings->line(path);
+    const QString file = m_settings->value(path, QStringLiteral("archivo"));
+    if (file.isEmpty()) {
+        add(CheckSeverity::Warning, kSettingsFile, line, path,
+            QStringLiteral("no hay texto de consentimiento («archivo»)"),
+            QStringLiteral("el registro no pedirá al médico que acepte el tratamiento de sus "
+                           "datos ni lo anotará"));
+    } else {
+        const QString folder = QStringLiteral("DAT/interfaz/registro/");
+        const QString noRegistration =
+            QStringLiteral("el registro lo mostrará ilegible y nadie podrá registrarse");
+        if (checkFile(folder, file, line, path, noRegistration)) {
+            if (QFileInfo(PathResolver::resolve(m_folder + folder + file)).size() >
+                ConsentText::kMaxBytes)
+                add(CheckSeverity::Error, kSettingsFile, line, path,
+                    QStringLiteral("«%1» pasa de %2 KiB")
+                        .arg(file)
+                        .arg(ConsentText::kMaxBytes / 1024),
+                    noRegistration);
+            else
+                readText(folder + file, path, {}, {});
+        }
+        if (m_settings->value(path, QStringLiteral("version")).isEmpty())
+            add(CheckSeverity::Warning, kSettingsFile, line, path,
+                QStringLiteral("falta «version»"),
+                QStringLiteral("las aceptaciones se anotarán sin versión; un texto cambiado se "
+                               "pedirá aceptar de nuevo igualmente"));
+        if (m_settings->value(path, QStringLiteral("texto")).isEmpty())
+            add(CheckSeverity::Warning, kSettingsFile, line, path,
+                QStringLiteral("falta «texto», lo que dice la casilla de aceptación"),
+                QStringLiteral("dirá «%1»").arg(ConsentText::kDefaultAcceptWording));
+        const QString base = QStringLiteral("interfaz/registro/");
+        checkPlacement(base + QStringLiteral("TEXTO_CONSENTIMIENTO"),
+                       QStringLiteral("la posición de la muestra"));
+        checkPlacement(base + QStringLiteral("CHK_CONSENTIMIENTO"),
+                       QStringLiteral("la posición de la muestra"));
+        if (!m_settings->value(ConsentText::kCommunicationsElement, QStringLiteral("texto"))
+                 .isEmpty())
+            checkPlacement(base + QStringLiteral("CHK_COMUNICACIONES"),
+                           QStringLiteral("la posición de la muestra"));
+    }
+
+    const QString conf = QStringLiteral("DAT/CONF.INI");
+    if (!PathResolver::fileExists(m_folder + conf))
+        return;
+    const PrivacySettings privacy = PrivacySettings::read(m_folder + conf);
+    const QString general = QStringLiteral("GENERAL");
+    if (privacy.responsable.isEmpty())
+        add(CheckSeverity::Warning, conf, 0, general, QStringLiteral("«Responsable» está vacío"),
+            QStringLiteral("el correo al médico no nombrará a quien trata sus datos"));
+    if (privacy.privacidadEMail.isEmpty())
+        add(CheckSeverity::Warning, conf, 0, general,
+            QStringLiteral("«PrivacidadEMail» está vacío"),
+            QStringLiteral("el correo al médico dará la dirección del delegado para ejercer sus "
+                           "derechos y darse de baja"));
+    if (!privacy.badConservacion.isEmpty())
+        add(CheckSeverity::Warning, conf, 0, QStringLiteral("PRIVACIDAD"),
+            QStringLiteral("«Conservacion=%1» no es un número de días")
+                .arg(privacy.badConservacion),
+            QStringLiteral("se conservarán %1 días").arg(PrivacySettings::kDefaultRetentionDays));
 }
 
 bool PresentationChecker::hasErrors(const QList<CheckProblem>& problems)

@@ -66,6 +66,8 @@ private:
     void checkKeyboard();
     void checkDocuments();
     void checkConfIni();
+    // The consent text of the registration and the privacy keys of CONF.INI.
+    void checkConsent();
     // Links inside the folder that lead out of it: a movie reads nothing through them.
     void checkLinks();
 

@@ -52,5 +52,6 @@ TMailConfig TMailConfig::read(const IniFile& ini)
         ini.readSection(General).contains(QStringLiteral("DelegadoNombre"), Qt::CaseInsensitive);
     config.delegadoNombre = ini.readString(General, QStringLiteral("DelegadoNombre"));
     config.delegadoEMail = ini.readString(General, QStringLiteral("DelegadoEMail"), DefaultAddress);
+    config.privacy = PrivacySettings::read(ini);
     return config;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/SmtpSettings.h"
+#include "privacy/PrivacySettings.h"
 
 #include <QString>
 
@@ -16,7 +17,8 @@ class IniFile;
 //                 STARTTLS is used whenever the server offers it, always with
 //                 the server's certificate verified.
 // [GENERAL] DelegadoNombre, DelegadoEMail: the company's representative.
-// Every address that is missing falls back on DefaultAddress.
+// Every address that is missing falls back on DefaultAddress. The privacy
+// keys, for the documents mail's footer, are PrivacySettings'.
 struct TMailConfig
 {
     static const QString DefaultAddress;
@@ -37,4 +39,5 @@ struct TMailConfig
     // False when the key is missing, where some uses fall back on an address.
     bool hasDelegadoNombre = false;
     QString delegadoEMail;
+    PrivacySettings privacy;
 };

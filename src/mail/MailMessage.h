@@ -31,4 +31,7 @@ struct MailMessage
     QStringList body;
     // Paths of the files to attach, in order.
     QStringList attachments;
+    // Where a recipient writes to receive no more mail: the List-Unsubscribe
+    // header's mailto link; none when empty.
+    QString unsubscribeAddress;
 };

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 
 namespace {
@@ -129,6 +130,12 @@ QString MimeBuilder::contentType(const QString& fileName)
     return QStringLiteral("application/octet-stream");
 }
 
+QByteArray MimeBuilder::unsubscribeLink(const QString& address)
+{
+    // Whatever a URL cannot carry as it stands is percent-encoded, "@" kept.
+    return "<mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject=Baja>";
+}
+
 QByteArray MimeBuilder::build(const MailMessage& message, const Options& options)
 {
     QByteArray out;
@@ -154,6 +161,9 @@ QByteArray MimeBuilder::build(const MailMessage& message, const Options& options
     appendHeader(out, "X-Priority", QByteArray::number(static_cast<int>(message.priority)));
     if (!options.mailAgent.trimmed().isEmpty())
         appendHeader(out, "X-Mailer", MimeEncoding::headerText(options.mailAgent.trimmed(), 10));
+    const QString unsubscribe = MimeEncoding::cleanAddress(message.unsubscribeAddress);
+    if (!unsubscribe.isEmpty())
+        appendHeader(out, "List-Unsubscribe", unsubscribeLink(unsubscribe));
     appendHeader(out, "MIME-Version", "1.0");
 
     const QByteArray body = MimeEncoding::quotedPrintable(

@@ -29,4 +29,6 @@ public:
     static QStringList bodyLines(const QStringList& lines);
     static QByteArray dateHeader(const QDateTime& date);
     static QString contentType(const QString& fileName);
+    // "<mailto:ADDRESS?subject=Baja>", the List-Unsubscribe header's value.
+    static QByteArray unsubscribeLink(const QString& address);
 };

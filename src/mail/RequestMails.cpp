@@ -67,6 +67,31 @@ QStringList TRequestMails::MissingDocuments(const TPhysicianRequest& request,
     return missing;
 }
 
+QString TRequestMails::PrivacyAddress(const TMailConfig& config)
+{
+    return config.privacy.privacidadEMail.isEmpty() ? config.delegadoEMail
+                                                    : config.privacy.privacidadEMail;
+}
+
+QStringList TRequestMails::PrivacyFooter(const TMailConfig& config)
+{
+    const QString holder = config.privacy.responsable.isEmpty()
+                               ? QStringLiteral("el laboratorio que le envía este correo")
+                               : config.privacy.responsable;
+    return {QString(), QStringLiteral("--"), QStringLiteral("Protección de datos"),
+            // A name such as "Laboratorios Aldana, S.A." ends the sentence itself.
+            QStringLiteral("Responsable del tratamiento: %1").arg(holder) +
+                (holder.endsWith(u'.') ? QString() : QStringLiteral(".")),
+            QStringLiteral("Finalidad: enviarle la documentación que ha solicitado y, si lo ha "
+                           "aceptado, información promocional sobre nuestros productos."),
+            QStringLiteral("Conservación: %1 días desde su último registro; después se suprimen.")
+                .arg(config.privacy.conservacionDias),
+            QStringLiteral("Sus derechos: puede acceder a sus datos, rectificarlos, suprimirlos, "
+                           "oponerse a su tratamiento y retirar su consentimiento escribiendo a "
+                           "%1.")
+                .arg(PrivacyAddress(config))};
+}
+
 std::optional<TComposedMail> TRequestMails::BuildDocumentsMail(const TPhysicianRequest& request,
                                                                const TMailConfig& config,
                                                                const QString& programFolder)
@@ -89,6 +114,7 @@ std::optional<TComposedMail> TRequestMails::BuildDocumentsMail(const TPhysicianR
     if (mail.orderIds.isEmpty())
         return std::nullopt;
     body << QStringLiteral("Reciba un cordial saludo,") << QString() << config.delegadoNombre;
+    body << PrivacyFooter(config);
 
     MailMessage& m = mail.message;
     m.sender = {config.hasDelegadoNombre ? config.delegadoNombre : TMailConfig::DefaultAddress,
@@ -101,5 +127,6 @@ std::optional<TComposedMail> TRequestMails::BuildDocumentsMail(const TPhysicianR
     m.subject = config.asunto;
     m.body = body;
     m.attachments = attachments;
+    m.unsubscribeAddress = PrivacyAddress(config);
     return mail;
 }

@@ -36,6 +36,12 @@ public:
     // that cannot be found; each once.
     static QStringList MissingDocuments(const TPhysicianRequest& request,
                                         const QString& programFolder);
+    // The documents mail's last lines: who holds the physician's data, why,
+    // for how long and where he exercises his rights.
+    static QStringList PrivacyFooter(const TMailConfig& config);
+    // Where the physician exercises his rights and asks for no more mail:
+    // [GENERAL] PrivacidadEMail, else the representative's address.
+    static QString PrivacyAddress(const TMailConfig& config);
     static std::optional<TComposedMail> BuildDocumentsMail(const TPhysicianRequest& request,
                                                            const TMailConfig& config,
                                                            const QString& programFolder);

@@ -10,6 +10,9 @@
 #include "data/DmDatos.h"
 #include "data/Signature.h"
 #include "engine/LumoraEngine.h"
+#include "privacy/PrivacySettings.h"
+#include "screens/ConsentTick.h"
+#include "screens/ConsentView.h"
 #include "screens/FrmCogerUsuario.h"
 #include "screens/RegistroChoiceBox.h"
 #include "screens/RegistroStyle.h"
@@ -24,10 +27,21 @@ const QString TformRegistro::kMissingSignature =
     QStringLiteral("Es necesaria la firma para concluir el registro");
 const QString TformRegistro::kMissingData =
     QStringLiteral("Es necesario introducir todos los datos solicitados correctamente. Gracias");
+const QString TformRegistro::kMissingConsent = QStringLiteral(
+    "Es necesario aceptar la información sobre protección de datos para concluir el registro");
+const QString TformRegistro::kConsentChanged =
+    QStringLiteral("La información sobre protección de datos ha cambiado desde su último "
+                   "registro. Léala y, si está de acuerdo, acéptela para continuar.");
 
 namespace {
 
 const QString kFondo = QStringLiteral("interfaz/registro/fondo");
+
+// A promotional consent stands until withdrawn.
+bool communicationsStand(const ConsentRecord& record)
+{
+    return record.communications && !record.withdrawn.isValid();
+}
 
 bool isBlankText(const QString& text)
 {
@@ -53,6 +67,9 @@ TformRegistro::TformRegistro(MessageDialog& dlgMensaje, QWidget* parent)
     , m_cmbEspecialidad(new RegistroChoiceBox(fondo()))
     , m_cmbProvincia(new RegistroChoiceBox(fondo()))
     , m_imgFirma(new SignatureArea(fondo()))
+    , m_txtConsentimiento(new ConsentView(fondo()))
+    , m_chkConsentimiento(new ConsentTick(QStringLiteral("chkConsentimiento"), fondo()))
+    , m_chkComunicaciones(new ConsentTick(QStringLiteral("chkComunicaciones"), fondo()))
 {
     setObjectName(QStringLiteral("formRegistro"));
     QFont font(QStringLiteral("Arial"));
@@ -119,6 +136,13 @@ TformRegistro::TformRegistro(MessageDialog& dlgMensaje, QWidget* parent)
     m_edtEmail->setGeometry(246, 305, 525, 32);
     m_cmbEspecialidad->setGeometry(246, 350, 258, 32);
     m_cmbProvincia->setGeometry(513, 350, 258, 32);
+    // Shown only when the presentation gives a consent text.
+    m_txtConsentimiento->hide();
+    m_txtConsentimiento->setGeometry(590, 164, 366, 226);
+    m_chkConsentimiento->setGeometry(246, 610, 710, 34);
+    m_chkComunicaciones->setGeometry(246, 644, 710, 34);
+    QWidget::setTabOrder(m_cmbProvincia, m_chkConsentimiento);
+    QWidget::setTabOrder(m_chkConsentimiento, m_chkComunicaciones);
     // Blank from the start, also when no transition starts the screen.
     m_imgFirma->clear();
 
@@ -153,11 +177,51 @@ void TformRegistro::PrepareScreen()
     Engine->PlaceControl(m_cmbEspecialidad, QStringLiteral("interfaz/registro/CMB_ESPECIALIDAD"));
     Engine->PlaceControl(m_cmbProvincia, QStringLiteral("interfaz/registro/CMB_PROVINCIA"));
     Engine->SkinButton(m_btnMenu, QStringLiteral("interfaz/registro/boton_Menu"));
+    PrepareConsent();
     // A list that cannot be read stops the preparation here.
     m_cmbEspecialidad->setEntries(
         ReadChoiceList(ProgramFolder + QStringLiteral("DAT\\ESPECIALIDADES.TXT")));
     m_cmbProvincia->setEntries(
         ReadChoiceList(ProgramFolder + QStringLiteral("DAT\\PROVINCIAS.TXT")));
+}
+
+void TformRegistro::PrepareConsent()
+{
+    m_consent.reset();
+    m_consentAsked = false;
+    try {
+        m_consent =
+            ConsentText::fromSettings(Engine->FindParams(ConsentText::kElement),
+                                      Engine->FindParams(ConsentText::kCommunicationsElement),
+                                      Engine->ElementFileFolder(ConsentText::kElement));
+        m_consentAsked = m_consent.has_value();
+    } catch (const CorvanaError& error) {
+        // Asked for but unreadable: shown as such, and no one can register.
+        m_consentAsked = true;
+        qCWarning(lcScreens).noquote() << "consent text not shown:" << error.message();
+        ErrorBox::show(error.message());
+    }
+    if (!m_consentAsked)
+        return;
+    Engine->PlaceControl(m_txtConsentimiento,
+                         QStringLiteral("interfaz/registro/TEXTO_CONSENTIMIENTO"));
+    Engine->PlaceControl(m_chkConsentimiento,
+                         QStringLiteral("interfaz/registro/CHK_CONSENTIMIENTO"));
+    Engine->PlaceControl(m_chkComunicaciones,
+                         QStringLiteral("interfaz/registro/CHK_COMUNICACIONES"));
+    if (m_consent)
+        m_txtConsentimiento->showConsent(*m_consent);
+    else
+        m_txtConsentimiento->showUnavailable();
+    m_txtConsentimiento->show();
+    m_chkConsentimiento->setText(m_consent ? m_consent->acceptWording()
+                                           : ConsentText::kDefaultAcceptWording);
+    m_chkConsentimiento->setEnabled(m_consent.has_value());
+    m_chkConsentimiento->show();
+    const bool offersCommunications = m_consent && !m_consent->communicationsWording().isEmpty();
+    if (offersCommunications)
+        m_chkComunicaciones->setText(m_consent->communicationsWording());
+    m_chkComunicaciones->setVisible(offersCommunications);
 }
 
 void TformRegistro::StartScreen()
@@ -218,6 +282,10 @@ void TformRegistro::doContinue()
         showMessage(kMissingData);
         return;
     }
+    if (m_consentAsked && !m_chkConsentimiento->isChecked()) {
+        showMessage(kMissingConsent);
+        return;
+    }
 
     CurrentPhysician.nombre = m_edtNombre->text();
     CurrentPhysician.apellido1 = m_edtApellido1->text();
@@ -231,7 +299,12 @@ void TformRegistro::doContinue()
 
     if (!dmDatos)
         throw CorvanaError(QStringLiteral("No hay base de datos donde guardar el registro."));
-    dmDatos->SaveUser(m_pickedUserId, CurrentPhysician);
+    // The physician and his acceptance are stored together, or neither.
+    dmDatos->DBconexion().write([this] {
+        dmDatos->SaveUser(m_pickedUserId, CurrentPhysician);
+        if (m_consent)
+            RecordConsent(dmDatos->CurrentUserId());
+    });
     PhysicianRegistered = true;
     qCInfo(lcScreens) << "physician registered; picked" << m_pickedUserId;
 
@@ -277,7 +350,42 @@ void TformRegistro::doPick()
     m_cmbEspecialidad->setCurrentIndex(
         FindChoice(m_cmbEspecialidad->entries(), picked->especialidad));
     m_cmbProvincia->setCurrentIndex(FindChoice(m_cmbProvincia->entries(), picked->provincia));
+    ShowPickedConsent(m_pickedUserId);
     LoadSignature(picked->firma);
+}
+
+void TformRegistro::ShowPickedConsent(int userId)
+{
+    m_standingConsent.reset();
+    if (!m_consent)
+        return;
+    const std::optional<ConsentRecord> latest =
+        ConsentRecords(dmDatos->DBconexion()).latest(userId);
+    if (ConsentRecords::covers(latest, *m_consent)) {
+        m_standingConsent = latest;
+        m_chkConsentimiento->setChecked(true);
+        m_chkComunicaciones->setChecked(communicationsStand(*latest));
+        return;
+    }
+    // Another text than the one he accepted: he reads and accepts this one.
+    m_chkConsentimiento->setChecked(false);
+    m_chkComunicaciones->setChecked(false);
+    m_txtConsentimiento->scrollToTop();
+    if (latest)
+        showMessage(kConsentChanged);
+}
+
+void TformRegistro::RecordConsent(int userId)
+{
+    const bool communications =
+        !m_consent->communicationsWording().isEmpty() && m_chkComunicaciones->isChecked();
+    // His acceptance of this text stands and he changed nothing: nothing new.
+    if (m_standingConsent && m_standingConsent->userId == userId &&
+        communicationsStand(*m_standingConsent) == communications)
+        return;
+    const PrivacySettings privacy =
+        PrivacySettings::read(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
+    ConsentRecords(dmDatos->DBconexion()).add(userId, *m_consent, privacy.kiosco, communications);
 }
 
 void TformRegistro::LoadSignature(const QByteArray& stored)

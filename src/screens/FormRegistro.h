@@ -1,8 +1,14 @@
 #pragma once
 
+#include "privacy/ConsentRecords.h"
+#include "privacy/ConsentText.h"
 #include "screens/ScreenForm.h"
 
+#include <optional>
+
+class ConsentView;
 class MessageDialog;
+class QCheckBox;
 class QLineEdit;
 class RegistroChoiceBox;
 class SignatureArea;
@@ -13,7 +19,10 @@ class TGlimButton;
 // checks the data, keeps them in CurrentPhysician, stores them in the
 // database and goes back to the menu section (or on to the sending screen
 // when registration was asked for on the way there). A double click on the
-// name field fills the form from a physician already stored.
+// name field fills the form from a physician already stored. When the
+// presentation gives a consent text, it is shown with a required tick (and
+// an optional one for promotional communications), and each acceptance is
+// recorded with the physician.
 class TformRegistro final : public ScreenForm
 {
     Q_OBJECT
@@ -35,6 +44,11 @@ public:
     RegistroChoiceBox* cmbEspecialidad() const { return m_cmbEspecialidad; }
     RegistroChoiceBox* cmbProvincia() const { return m_cmbProvincia; }
     SignatureArea* imgFirma() const { return m_imgFirma; }
+    ConsentView* txtConsentimiento() const { return m_txtConsentimiento; }
+    QCheckBox* chkConsentimiento() const { return m_chkConsentimiento; }
+    QCheckBox* chkComunicaciones() const { return m_chkComunicaciones; }
+    // The presentation's consent text, when it gives one that could be read.
+    const std::optional<ConsentText>& Consent() const { return m_consent; }
 
     bool SignatureDrawn() const;
     bool PenDown() const;
@@ -49,6 +63,8 @@ public:
 
     static const QString kMissingSignature;
     static const QString kMissingData;
+    static const QString kMissingConsent;
+    static const QString kConsentChanged;
 
 protected:
     void PrepareScreen() override;
@@ -63,6 +79,10 @@ private:
     void ClearSignature();
     void LoadSignature(const QByteArray& firma);
     void showMessage(const QString& text);
+    void PrepareConsent();
+    // After a pick: his earlier acceptance stands only for this very text.
+    void ShowPickedConsent(int userId);
+    void RecordConsent(int userId);
 
     TGlimButton* m_btnContinuar;
     TGlimButton* m_btnMenu;
@@ -73,5 +93,14 @@ private:
     RegistroChoiceBox* m_cmbEspecialidad;
     RegistroChoiceBox* m_cmbProvincia;
     SignatureArea* m_imgFirma;
+    ConsentView* m_txtConsentimiento;
+    QCheckBox* m_chkConsentimiento;
+    QCheckBox* m_chkComunicaciones;
     int m_pickedUserId = 0;
+    // The consent is shown when the presentation asks for one, even when
+    // its text cannot be read (then it cannot be accepted).
+    bool m_consentAsked = false;
+    std::optional<ConsentText> m_consent;
+    // The picked physician's acceptance of this very text, shown ticked.
+    std::optional<ConsentRecord> m_standingConsent;
 };

@@ -2,9 +2,12 @@
 
 #include "controls/TouchScrolling.h"
 
+#include <QAbstractItemView>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 
@@ -26,6 +29,28 @@ void RegistroChoiceBox::setEntries(const QStringList& entries)
     clear();
     addItems(entries);
     setCurrentIndex(-1);
+}
+
+void RegistroChoiceBox::showPopup()
+{
+    QComboBox::showPopup();
+    QWidget* popup = view()->window();
+    const int wanted = view()->sizeHintForColumn(0) +
+                       view()->verticalScrollBar()->sizeHint().width() + 2 * view()->frameWidth() +
+                       8;
+    if (popup == this || popup->width() >= wanted)
+        return;
+    QRect area = popup->geometry();
+    area.setWidth(wanted);
+    // Kept on the screen: a box near its right edge opens toward the left.
+    if (const QScreen* shown = popup->screen()) {
+        const QRect screen = shown->availableGeometry();
+        if (area.right() > screen.right())
+            area.moveRight(screen.right());
+        if (area.left() < screen.left())
+            area.moveLeft(screen.left());
+    }
+    popup->setGeometry(area);
 }
 
 QStringList RegistroChoiceBox::entries() const

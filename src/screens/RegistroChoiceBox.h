@@ -15,6 +15,9 @@ public:
     void setEntries(const QStringList& entries);
     QStringList entries() const;
 
+    // The list opens as wide as its longest entry, also from a narrow box.
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

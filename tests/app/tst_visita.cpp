@@ -27,6 +27,7 @@
 #include "engine/LumoraEngine.h"
 #include "movie/MoviePlayer.h"
 #include "movie/WebEngine.h"
+#include "screens/ConsentView.h"
 #include "screens/DlgGestorPedidos.h"
 #include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
@@ -39,6 +40,7 @@
 #include "visit/EnvioOrders.h"
 #include "visit/ScreensState.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -571,6 +573,12 @@ void TestVisita::fillRegistration(const QStringList& texts, int especialidad, in
     QVERIFY(form->SignatureDrawn());
     QVERIFY(!form->PenDown());
     m_signature = area->bitmap();
+    // The sample's consent text, accepted with a touch of its tick.
+    QVERIFY(form->txtConsentimiento()->isVisible());
+    QVERIFY(form->txtConsentimiento()->toPlainText().contains(
+        QStringLiteral("Información básica sobre protección de datos")));
+    QTest::mouseClick(form->chkConsentimiento(), Qt::LeftButton, {}, QPoint(14, 17));
+    QVERIFY(form->chkConsentimiento()->isChecked());
     shot(QStringLiteral("04-registro-relleno"));
 
     DialogScript script; // a complaint would be answered and recorded
@@ -785,6 +793,19 @@ void TestVisita::databaseRowsAndMails()
             QVERIFY(orders.value(1).toBool());
         }
         QCOMPARE(texts, (QStringList{kMonograph, m_secondReference}));
+
+        // Each accepted the sample's consent text, the promotional tick left alone.
+        QSqlQuery consents(db);
+        QVERIFY(consents.exec(QStringLiteral("SELECT IdUsuario, Version, Comunicaciones, Momento "
+                                             "FROM Consentimientos ORDER BY IdConsentimiento")));
+        for (const QVariant& user : {id, secondId}) {
+            QVERIFY(consents.next());
+            QCOMPARE(consents.value(0), user);
+            QCOMPARE(consents.value(1).toString(), QStringLiteral("2026-01"));
+            QCOMPARE(consents.value(2).toInt(), 0);
+            QVERIFY(consents.value(3).toString().endsWith(u'Z'));
+        }
+        QVERIFY(!consents.next());
     }
     QSqlDatabase::removeDatabase(QStringLiteral("visita"));
 

@@ -50,6 +50,7 @@ private slots:
     void brokenCopy_data();
     void brokenCopy();
     void linkInsideIsNoFinding();
+    void registrationWithoutConsent();
     void movieKinds_data();
     void movieKinds();
 
@@ -119,7 +120,13 @@ bool TestPresentationChecker::breakCopy(const QString& folder)
            replaceIn(settings, "Inactividad=\"90\"",
                      "Inactividad=\"-5\" AvisoInactividad=\"pronto\"") &&
            // Windows-1252 bytes under a UTF-8 declaration.
-           replaceIn(settings, QByteArray("Presentaci\xC3\xB3n"), QByteArray("Presentaci\xF3n"));
+           replaceIn(settings, QByteArray("Presentaci\xC3\xB3n"), QByteArray("Presentaci\xF3n")) &&
+           // The consent text missing, without a version; the privacy keys unset or wrong.
+           QFile::remove(dat + QStringLiteral("interfaz/registro/consentimiento.html")) &&
+           replaceIn(settings, " version=\"2026-01\"", "") &&
+           replaceIn(dat + QStringLiteral("CONF.INI"),
+                     "PrivacidadEMail=privacidad@laboratorios-aldana.es", "PrivacidadEMail=") &&
+           replaceIn(dat + QStringLiteral("CONF.INI"), "Conservacion=730", "Conservacion=dos años");
 }
 
 void TestPresentationChecker::sampleHasNoErrors()
@@ -172,6 +179,18 @@ void TestPresentationChecker::brokenCopy_data()
     QTest::newRow("warning time not a number")
         << "interfaz/inicializar: error: «AvisoInactividad=\"pronto\"» no es un número → caja "
            "de error; se usarán 15 segundos";
+    QTest::newRow("consent text missing")
+        << "interfaz/registro/consentimiento: error: falta el archivo "
+           "«DAT/interfaz/registro/consentimiento.html» → el registro lo mostrará ilegible y "
+           "nadie podrá registrarse";
+    QTest::newRow("consent without version")
+        << "interfaz/registro/consentimiento: aviso: falta «version»";
+    QTest::newRow("no address for the physician's rights")
+        << "DAT/CONF.INI: GENERAL: aviso: «PrivacidadEMail» está vacío → el correo al médico "
+           "dará la dirección del delegado";
+    QTest::newRow("retention not a number")
+        << "DAT/CONF.INI: PRIVACIDAD: aviso: «Conservacion=dos años» no es un número de días → "
+           "se conservarán 730 días";
     QTest::newRow("false UTF-8 declaration")
         << "DAT/SETTINGS.XML:1: aviso: declara UTF-8 pero su contenido es Windows-1252";
 }
@@ -184,6 +203,33 @@ void TestPresentationChecker::brokenCopy()
     for (const QString& line : std::as_const(m_brokenLines))
         found = found || line.contains(expected);
     QVERIFY2(found, qPrintable(m_brokenLines.join('\n')));
+}
+
+void TestPresentationChecker::registrationWithoutConsent()
+{
+    // A presentation made for the original asks for no consent: it runs, with a warning.
+    QTemporaryDir copy;
+    QVERIFY(copySample(copy.path()));
+    const QString settings = copy.filePath(QStringLiteral("DAT/SETTINGS.XML"));
+    QVERIFY(
+        replaceIn(settings, "<consentimiento archivo=\"consentimiento.html\"", "<consentimiento"));
+    PresentationChecker checker(copy.path());
+    checker.setMediaProbe(&MediaPlayer::probe);
+    const QList<CheckProblem> problems = checker.run();
+    QVERIFY(!PresentationChecker::hasErrors(problems));
+    const QStringList lines = formatted(problems);
+    QVERIFY2(lines.contains(QStringLiteral(
+                 "DAT/SETTINGS.XML:88: interfaz/registro/consentimiento: aviso: no hay texto de "
+                 "consentimiento («archivo») → el registro no pedirá al médico que acepte el "
+                 "tratamiento de sus datos ni lo anotará")),
+             qPrintable(lines.join('\n')));
+    // The sample itself asks for it: no such warning there.
+    PresentationChecker sample(m_sample.path());
+    sample.setMediaProbe(&MediaPlayer::probe);
+    for (const QString& line : formatted(sample.run()))
+        QVERIFY2(!line.contains(QStringLiteral("consentimiento")) ||
+                     line.contains(QStringLiteral(": nota: ")),
+                 qPrintable(line));
 }
 
 void TestPresentationChecker::linkInsideIsNoFinding()

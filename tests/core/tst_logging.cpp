@@ -17,8 +17,8 @@ private slots:
 void TestLogging::debugIsOffByDefault()
 {
     for (const QLoggingCategory* category :
-         {&lcCore(), &lcSystem(), &lcTransitions(), &lcMovie(), &lcData(), &lcMail(), &lcVisit(),
-          &lcControls(), &lcEngine(), &lcScreens(), &lcApp()}) {
+         {&lcCore(), &lcSystem(), &lcTransitions(), &lcMovie(), &lcData(), &lcPrivacy(), &lcMail(),
+          &lcVisit(), &lcControls(), &lcEngine(), &lcScreens(), &lcApp()}) {
         QVERIFY2(!category->isDebugEnabled(), category->categoryName());
         QVERIFY2(category->isInfoEnabled(), category->categoryName());
     }

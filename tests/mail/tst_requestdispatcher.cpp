@@ -203,7 +203,10 @@ void TestRequestDispatcher::writeIni(const QByteArray& host, const QByteArray& p
                "CCNombre=Archivo\r\nCCEMail=archivo@laboratorio.example\r\n"
                "Asunto=Solicitud de referencias\r\n"
                "[GENERAL]\r\nDelegadoNombre=Luis Ruiz\r\n"
-               "DelegadoEMail=luis@laboratorio.example\r\n");
+               "DelegadoEMail=luis@laboratorio.example\r\n"
+               "Responsable=Laboratorio Ejemplo, S.A.\r\n"
+               "PrivacidadEMail=privacidad@laboratorio.example\r\n"
+               "[PRIVACIDAD]\r\nConservacion=365\r\n");
 }
 
 QString TestRequestDispatcher::dispatch(MemorySource& source, QStringList* skipped,
@@ -280,6 +283,9 @@ void TestRequestDispatcher::twoPendingReferencesAndOneSent()
     QCOMPARE(header(m, "subject"), QStringLiteral("Solicitud de referencias"));
     QCOMPARE(header(m, "x-mailer"), QStringLiteral("Corvana"));
     QCOMPARE(header(m, "x-priority"), QStringLiteral("3"));
+    // Written on the physician's behalf to the company: nothing to unsubscribe from.
+    QVERIFY(
+        !m.value(QLatin1String("headers")).toObject().contains(QLatin1String("list-unsubscribe")));
 
     const QDateTime after = QDateTime::currentDateTime();
     for (const qint64 id : {first, second}) {
@@ -306,7 +312,20 @@ void TestRequestDispatcher::monographOnly()
         (QStringList{QString(), QStringLiteral("Adjunto información adicional sobre Verolax: "),
                      QString(), QStringLiteral("- ") + Monograph, QString(),
                      QStringLiteral("Reciba un cordial saludo,"), QString(),
-                     QStringLiteral("Luis Ruiz")}));
+                     QStringLiteral("Luis Ruiz"), QString(), QStringLiteral("--"),
+                     QStringLiteral("Protección de datos"),
+                     QStringLiteral("Responsable del tratamiento: Laboratorio Ejemplo, S.A."),
+                     QStringLiteral("Finalidad: enviarle la documentación que ha solicitado y, "
+                                    "si lo ha aceptado, información promocional sobre nuestros "
+                                    "productos."),
+                     QStringLiteral("Conservación: 365 días desde su último registro; después "
+                                    "se suprimen."),
+                     QStringLiteral("Sus derechos: puede acceder a sus datos, rectificarlos, "
+                                    "suprimirlos, oponerse a su tratamiento y retirar su "
+                                    "consentimiento escribiendo a "
+                                    "privacidad@laboratorio.example.")}));
+    QCOMPARE(header(m, "list-unsubscribe"),
+             QStringLiteral("<mailto:privacidad@laboratorio.example?subject=Baja>"));
     QCOMPARE(strings(m.value(QLatin1String("rcpt_tos"))),
              (QStringList{QStringLiteral("ana@medicos.example"),
                           QStringLiteral("luis@laboratorio.example")}));

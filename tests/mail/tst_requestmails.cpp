@@ -72,6 +72,8 @@ private slots:
     void referencesMailNeedsAPendingReference();
     void documentsMail_data();
     void documentsMail();
+    void privacyFooter_data();
+    void privacyFooter();
     void documentsMailSenderDefaults();
 
 private:
@@ -268,7 +270,8 @@ void TestRequestMails::documentsMail()
         ids.append(i + 2);
         body << QStringLiteral("- ") + pending[i] << QString();
     }
-    body << QStringLiteral("Reciba un cordial saludo,") << QString() << QStringLiteral("Luis Ruiz");
+    body << QStringLiteral("Reciba un cordial saludo,") << QString() << QStringLiteral("Luis Ruiz")
+         << TRequestMails::PrivacyFooter(config);
     QCOMPARE(mail->orderIds, ids);
     const MailMessage& m = mail->message;
     QCOMPARE(m.body, body);
@@ -290,6 +293,64 @@ void TestRequestMails::documentsMail()
     QCOMPARE(m.cc[0].name, QStringLiteral("Luis Ruiz"));
     QCOMPARE(m.cc[0].address, QStringLiteral("luis@laboratorio.example"));
     QCOMPARE(m.subject, QStringLiteral("Petición de referencias"));
+    QCOMPARE(m.unsubscribeAddress, QStringLiteral("luis@laboratorio.example"));
+}
+
+void TestRequestMails::privacyFooter_data()
+{
+    QTest::addColumn<QByteArray>("general");
+    QTest::addColumn<QString>("holderLine");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("every key") << QByteArray("Responsable=Laboratorios Aldana, S.A.\n"
+                                             "PrivacidadEMail=dpo@aldana.example\n"
+                                             "[PRIVACIDAD]\nConservacion=365\n")
+                               << "Responsable del tratamiento: Laboratorios Aldana, S.A." << 365
+                               << "dpo@aldana.example";
+    // The representative's address stands in; a holder is named all the same.
+    QTest::newRow("none") << QByteArray()
+                          << "Responsable del tratamiento: el laboratorio que le envía este correo."
+                          << 730 << "luis@laboratorio.example";
+    QTest::newRow("days not a number")
+        << QByteArray("[PRIVACIDAD]\nConservacion=dos años\n")
+        << "Responsable del tratamiento: el laboratorio que le envía este correo." << 730
+        << "luis@laboratorio.example";
+}
+
+void TestRequestMails::privacyFooter()
+{
+    QFETCH(QByteArray, general);
+    QFETCH(QString, holderLine);
+    QFETCH(int, days);
+    QFETCH(QString, address);
+    const TMailConfig config = configOf(FullIni + general, m_dir.path());
+    writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF");
+    const std::optional<TComposedMail> mail = TRequestMails::BuildDocumentsMail(
+        physician({QStringLiteral("**MonoGrafía de Verolax**")}), config, m_dir.path() + u'/');
+    QVERIFY(mail);
+    const QStringList& body = mail->message.body;
+    // After the signature, apart: who, why, how long, where to write.
+    const qsizetype start = body.indexOf(QStringLiteral("--"));
+    QCOMPARE(start, body.indexOf(QStringLiteral("Luis Ruiz")) + 2);
+    QCOMPARE(body.mid(start),
+             (QStringList{
+                 QStringLiteral("--"), QStringLiteral("Protección de datos"), holderLine,
+                 QStringLiteral("Finalidad: enviarle la documentación que ha solicitado y, si lo "
+                                "ha aceptado, información promocional sobre nuestros productos."),
+                 QStringLiteral("Conservación: %1 días desde su último registro; después se "
+                                "suprimen.")
+                     .arg(days),
+                 QStringLiteral("Sus derechos: puede acceder a sus datos, rectificarlos, "
+                                "suprimirlos, oponerse a su tratamiento y retirar su "
+                                "consentimiento escribiendo a %1.")
+                     .arg(address)}));
+    QCOMPARE(mail->message.unsubscribeAddress, address);
+    // The references mail goes to the company: no footer, no unsubscribing.
+    const std::optional<TComposedMail> references =
+        TRequestMails::BuildReferencesMail(physician({QStringLiteral("Una referencia")}), config);
+    QVERIFY(references);
+    QVERIFY(!references->message.body.contains(QStringLiteral("Protección de datos")));
+    QVERIFY(references->message.unsubscribeAddress.isEmpty());
 }
 
 void TestRequestMails::documentsMailSenderDefaults()
@@ -304,7 +365,8 @@ void TestRequestMails::documentsMailSenderDefaults()
     QCOMPARE(mail->message.sender.name, TMailConfig::DefaultAddress);
     QCOMPARE(mail->message.sender.address, TMailConfig::DefaultAddress);
     QVERIFY(mail->message.cc[0].name.isEmpty());
-    QCOMPARE(mail->message.body.last(), QString());
+    const QStringList& body = mail->message.body;
+    QCOMPARE(body.at(body.indexOf(QStringLiteral("Reciba un cordial saludo,")) + 2), QString());
     QCOMPARE(mail->message.subject, QStringLiteral("ref biblio"));
 
     // Given but empty, it stays empty.

@@ -11,6 +11,9 @@
 #include "data/Signature.h"
 #include "data/SqlDataSet.h"
 #include "engine/LumoraEngine.h"
+#include "privacy/ConsentRecords.h"
+#include "privacy/ConsentText.h"
+#include "screens/ConsentView.h"
 #include "screens/FormContainer.h"
 #include "screens/FormRegistro.h"
 #include "screens/FrmCogerUsuario.h"
@@ -18,9 +21,12 @@
 #include "screens/SignatureArea.h"
 #include "visit/ScreensState.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -29,6 +35,8 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -36,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -59,6 +68,18 @@ const char* kSettings =
     "<CMB_ESPECIALIDAD x=\"246\" y=\"350\" ancho=\"258\" alto=\"30\"/>"
     "<CMB_PROVINCIA x=\"513\" y=\"350\" ancho=\"258\" alto=\"30\"/>"
     "</registro></interfaz></p>";
+
+// What a presentation with a consent text adds to the registration screen.
+const char* kConsentSettings =
+    "<consentimiento archivo=\"Legal\\consentimiento.txt\" version=\"2\" "
+    "texto=\"He leído y acepto la información sobre protección de datos\"/>"
+    "<comunicaciones texto=\"Deseo recibir información promocional\"/>"
+    "<TEXTO_CONSENTIMIENTO x=\"10\" y=\"10\" ancho=\"226\" alto=\"140\"/>"
+    "<CHK_CONSENTIMIENTO x=\"10\" y=\"160\" ancho=\"230\" alto=\"30\"/>"
+    "<CHK_COMUNICACIONES x=\"10\" y=\"195\" ancho=\"230\" alto=\"30\"/>";
+// Windows-1252, as a presentation made on Windows writes it.
+const QByteArray kConsentFile("Informaci\xF3n b\xE1sica sobre protecci\xF3n de datos.\r\n"
+                              "Responsable: Laboratorio Ejemplo.\r\n");
 
 // Windows-1252, CR LF, unsorted, with an empty line and a final line break.
 const QByteArray kSpecialities("Urolog\xED"
@@ -120,6 +141,14 @@ private slots:
     void missingChoiceList_data();
     void missingChoiceList();
     void failedStoreStays();
+    void narrowListOpensWide();
+    void withoutConsentTextNothingIsAsked();
+    void consentShown();
+    void consentTicks_data();
+    void consentTicks();
+    void consentAcceptedBefore_data();
+    void consentAcceptedBefore();
+    void consentUnreadable();
 
 private:
     TformRegistro* showRegistro();
@@ -131,6 +160,8 @@ private:
     void sign();
     void seed();
     QList<StoredRow> storedRows();
+    QList<ConsentRecord> consents(int userId);
+    void pickMarta();
     // A mouse event as the window system delivers it; a move carries the
     // buttons held.
     static void mouse(QWidget* widget, QEvent::Type type, QPoint at,
@@ -159,10 +190,24 @@ void TestFormRegistro::init()
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("DAT"))));
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("KMX"))));
-    const QList<QPair<QString, QByteArray>> files = {
-        {QStringLiteral("DAT/SETTINGS.XML"), QByteArray(kSettings)},
+    // The tests of the consent run on a presentation that gives one.
+    const bool consent = QByteArray(QTest::currentTestFunction()).startsWith("consent");
+    QByteArray settings(kSettings);
+    if (consent)
+        settings.replace("</registro>", kConsentSettings + QByteArray("</registro>"));
+    QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("DAT/SETTINGS.XML"), settings},
         {QStringLiteral("DAT/ESPECIALIDADES.TXT"), kSpecialities},
         {QStringLiteral("DAT/PROVINCIAS.TXT"), kProvinces}};
+    if (consent) {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("DAT/interfaz/registro/legal"))));
+        // Named in the settings with other capitals, as Windows allowed.
+        if (QByteArray(QTest::currentTestFunction()) != "consentUnreadable")
+            files.append(
+                {QStringLiteral("DAT/interfaz/registro/legal/CONSENTIMIENTO.TXT"), kConsentFile});
+        files.append(
+            {QStringLiteral("DAT/CONF.INI"), QByteArray("[GENERAL]\r\nKiosco=Estand 7\r\n")});
+    }
     for (const auto& [name, bytes] : files) {
         QFile file(m_dir->filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -956,6 +1001,221 @@ void TestFormRegistro::failedStoreStays()
     QVERIFY(!PhysicianRegistered);
     QVERIFY(!Engine->GoTimer().isActive());
     QCOMPARE(m_window->contenedor()->currentForm(), m_form);
+}
+
+QList<ConsentRecord> TestFormRegistro::consents(int userId)
+{
+    return ConsentRecords(dmDatos->DBconexion()).forUser(userId);
+}
+
+void TestFormRegistro::pickMarta()
+{
+    pick([](TfrmCogerUsuario* dialog) {
+        QTableView* grid = dialog->lista();
+        const int firstColumn = grid->horizontalHeader()->logicalIndex(0);
+        const QRect cell = grid->visualRect(grid->model()->index(1, firstColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        dialog->btnElegir()->click();
+    });
+}
+
+void TestFormRegistro::narrowListOpensWide()
+{
+    // A box made narrow for the consent beside it still shows whole entries.
+    RegistroChoiceBox* box = m_form->cmbEspecialidad();
+    box->setEntries({QStringLiteral("Alergología"),
+                     QStringLiteral("Dermatología Médico-Quirúrgica y Venereología")});
+    box->setFixedWidth(120);
+    box->showPopup();
+    QWidget* popup = box->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY2(popup->width() > box->view()->sizeHintForColumn(0),
+             qPrintable(QString::number(popup->width())));
+    box->hidePopup();
+}
+
+void TestFormRegistro::withoutConsentTextNothingIsAsked()
+{
+    // A presentation made for the original: registration as it always was.
+    QVERIFY(!m_form->Consent());
+    QVERIFY(!m_form->txtConsentimiento()->isVisible());
+    QVERIFY(!m_form->chkConsentimiento()->isVisible());
+    QVERIFY(!m_form->chkComunicaciones()->isVisible());
+    fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
+    sign();
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
+    QVERIFY(PhysicianRegistered);
+    QVERIFY(consents(dmDatos->CurrentUserId()).isEmpty());
+}
+
+void TestFormRegistro::consentShown()
+{
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_form->Consent());
+    ConsentView* view = m_form->txtConsentimiento();
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->geometry(), QRect(10, 10, 226, 140));
+    QCOMPARE(view->toPlainText(),
+             QStringLiteral("Información básica sobre protección de datos.\nResponsable: "
+                            "Laboratorio Ejemplo.\n"));
+    QVERIFY(view->isReadOnly());
+    QCOMPARE(m_form->chkConsentimiento()->text(),
+             QStringLiteral("He leído y acepto la información sobre protección de datos"));
+    QCOMPARE(m_form->chkConsentimiento()->geometry(), QRect(10, 160, 230, 30));
+    QVERIFY(m_form->chkConsentimiento()->isEnabled());
+    QCOMPARE(m_form->chkComunicaciones()->text(),
+             QStringLiteral("Deseo recibir información promocional"));
+    QVERIFY(m_form->chkComunicaciones()->isVisible());
+    // Neither ticked for him.
+    QVERIFY(!m_form->chkConsentimiento()->isChecked());
+    QVERIFY(!m_form->chkComunicaciones()->isChecked());
+
+    // A text longer than its box scrolls, and comes back to its start.
+    view->setPlainText(QStringLiteral("Línea\n").repeated(200));
+    QScrollBar* bar = view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QWheelEvent wheel(QPointF(50, 50), view->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QVERIFY(bar->value() > 0);
+    view->scrollToTop();
+    QCOMPARE(bar->value(), 0);
+}
+
+void TestFormRegistro::consentTicks_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("communications");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no tick") << false << false << TformRegistro::kMissingConsent;
+    QTest::newRow("communications only") << false << true << TformRegistro::kMissingConsent;
+    QTest::newRow("accepted") << true << false << QString();
+    QTest::newRow("accepted, with communications") << true << true << QString();
+}
+
+void TestFormRegistro::consentTicks()
+{
+    QFETCH(bool, accept);
+    QFETCH(bool, communications);
+    QFETCH(QString, message);
+    fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
+    sign();
+    // Ticked as a finger ticks them.
+    for (const auto& [tick, wanted] : {std::pair{m_form->chkConsentimiento(), accept},
+                                       std::pair{m_form->chkComunicaciones(), communications}}) {
+        QSignalSpy toggled(tick, &QCheckBox::toggled);
+        if (wanted)
+            QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(12, tick->height() / 2));
+        QCOMPARE(toggled.size(), wanted ? 1 : 0);
+    }
+    const int rowsBefore = storedRows().size();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), message);
+    QVERIFY(m_errors.isEmpty());
+    if (!message.isEmpty()) {
+        // Nothing stored, the screen stays as it was.
+        QVERIFY(!PhysicianRegistered);
+        QCOMPARE(storedRows().size(), rowsBefore);
+        QVERIFY(!Engine->GoTimer().isActive());
+        QCOMPARE(m_form->edtEmail()->text(), QStringLiteral("ana@x.es"));
+        QVERIFY(m_form->SignatureDrawn());
+        QCOMPARE(m_form->chkComunicaciones()->isChecked(), communications);
+        return;
+    }
+    QVERIFY(PhysicianRegistered);
+    QCOMPARE(storedRows().size(), rowsBefore + 1);
+    const QList<ConsentRecord> records = consents(dmDatos->CurrentUserId());
+    QCOMPARE(records.size(), 1);
+    const ConsentRecord& r = records.first();
+    QCOMPARE(r.version, QStringLiteral("2"));
+    // The SHA-256 of the text as shown, decoded from Windows-1252.
+    QCOMPARE(r.hash,
+             QString::fromLatin1(
+                 QCryptographicHash::hash(QStringLiteral("Información básica sobre protección de "
+                                                         "datos.\r\nResponsable: Laboratorio "
+                                                         "Ejemplo.\r\n")
+                                              .toUtf8(),
+                                          QCryptographicHash::Sha256)
+                     .toHex()));
+    QCOMPARE(r.kiosk, QStringLiteral("Estand 7"));
+    QCOMPARE(r.communications, communications);
+    QVERIFY(r.moment >= before && r.moment <= QDateTime::currentDateTimeUtc());
+    QCOMPARE(r.moment.timeSpec(), Qt::UTC);
+}
+
+void TestFormRegistro::consentAcceptedBefore_data()
+{
+    // Marta's earlier acceptance: its version, the text it was of, her
+    // communications tick and whether she withdrew it since.
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("sameText");
+    QTest::addColumn<bool>("communications");
+    QTest::addColumn<bool>("withdrawn");
+    QTest::addColumn<bool>("standing");
+    QTest::newRow("this very text") << "2" << true << true << false << true;
+    QTest::newRow("this text, communications withdrawn since")
+        << "2" << true << true << true << true;
+    QTest::newRow("an earlier version") << "1" << false << true << false << false;
+    QTest::newRow("the text changed under the same version")
+        << "2" << false << false << false << false;
+}
+
+void TestFormRegistro::consentAcceptedBefore()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, sameText);
+    QFETCH(bool, communications);
+    QFETCH(bool, withdrawn);
+    QFETCH(bool, standing);
+    const QString hash = sameText ? m_form->Consent()->hash() : ConsentText::hashOf("Otro texto");
+    ConsentRecords records(dmDatos->DBconexion());
+    records.add(1, version, hash, QStringLiteral("Estand 1"), communications,
+                QDateTime::currentDateTimeUtc().addDays(-30));
+    if (withdrawn) {
+        QSqlQuery baja = dmDatos->DBconexion().prepare(
+            QStringLiteral("UPDATE Consentimientos SET Baja = '2026-01-02T10:00:00Z'"));
+        dmDatos->DBconexion().exec(baja);
+    }
+
+    // Another text than hers: she is told, and reads it from its start.
+    m_form->txtConsentimiento()->verticalScrollBar()->setValue(30);
+    QCOMPARE(answered([&] { pickMarta(); }), standing ? QString() : TformRegistro::kConsentChanged);
+    QCOMPARE(m_form->PickedUserId(), 1);
+    QCOMPARE(m_form->chkConsentimiento()->isChecked(), standing);
+    QCOMPARE(m_form->chkComunicaciones()->isChecked(), standing && !withdrawn);
+    if (!standing) {
+        QCOMPARE(m_form->txtConsentimiento()->verticalScrollBar()->value(), 0);
+        QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), TformRegistro::kMissingConsent);
+        QVERIFY(!PhysicianRegistered);
+        QCOMPARE(consents(1).size(), 1);
+        QTest::mouseClick(m_form->chkConsentimiento(), Qt::LeftButton, {}, QPoint(12, 15));
+    }
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
+    QVERIFY(PhysicianRegistered);
+    QVERIFY(m_errors.isEmpty());
+    const QList<ConsentRecord> after = consents(1);
+    // Her acceptance of this text stands: nothing new to record.
+    QCOMPARE(after.size(), standing ? 1 : 2);
+    if (!standing) {
+        QCOMPARE(after.last().version, QStringLiteral("2"));
+        QCOMPARE(after.last().hash, m_form->Consent()->hash());
+        QVERIFY(!after.last().communications);
+    }
+}
+
+void TestFormRegistro::consentUnreadable()
+{
+    // The settings name a file that is not there.
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY(m_errors.first().contains(QStringLiteral("consentimiento.txt")));
+    QVERIFY(!m_form->Consent());
+    QCOMPARE(m_form->txtConsentimiento()->toPlainText(), ConsentView::kUnavailable);
+    QVERIFY(!m_form->chkConsentimiento()->isEnabled());
+    // Nobody can register without the text to accept.
+    fill({"Ana", "Pérez", "", "ana@x.es", "Urología", "Badajoz"});
+    sign();
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), TformRegistro::kMissingConsent);
+    QVERIFY(!PhysicianRegistered);
 }
 
 QTEST_MAIN(TestFormRegistro)

@@ -11,6 +11,7 @@
 #include "engine/LumoraEngine.h"
 #include "movie/MediaPlayer.h"
 #include "movie/MoviePlayer.h"
+#include "screens/ConsentView.h"
 #include "screens/DlgGestorPedidos.h"
 #include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
@@ -21,6 +22,7 @@
 #include "screens/SignatureArea.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -171,6 +173,9 @@ void ScreenTour::registration()
     choose(form->cmbEspecialidad(), QStringLiteral("Aparato Digestivo"));
     choose(form->cmbProvincia(), QStringLiteral("Madrid"));
     drawSignature(form->imgFirma());
+    // The sample asks for consent: the required tick, and the promotional one.
+    form->chkConsentimiento()->setChecked(true);
+    form->chkComunicaciones()->setChecked(true);
     if (!form->SignatureDrawn())
         throw TourFailure(QStringLiteral("the signature was not drawn"));
     QTest::qWait(kScreenSettleMs);
