@@ -37,7 +37,9 @@ public:
 
 private:
     bool indexExists(const QString& name) const;
+    void lockSchema();
     void createIndex(const QString& name, const QString& columns);
+    void dropIndex(const QString& name);
     bool update(int id, const TRegistroKMX& physician);
     int insert(const TRegistroKMX& physician);
 
