@@ -25,6 +25,13 @@ constexpr int kGathered = 1000;
 // Splits of a search with blanks into first and second surname.
 constexpr int kSurnameSplits = 3;
 
+// A key as it is bound again: an empty one stays a text, never null.
+QVariant keyValue(const QVariant& value)
+{
+    const QString text = value.toString();
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 } // namespace
 
 UserPickerModel::UserPickerModel(Database& database, bool orderIndex, QObject* parent)
@@ -106,17 +113,21 @@ QString UserPickerModel::source(const Filter& filter) const
     QString sql = QStringLiteral("SELECT IdUsuario, %1, %2 AS s1, %3 AS s2 FROM Usuarios")
                       .arg(Fields().join(QStringLiteral(", ")), key("Apellido1"), key("Apellido2"));
     const bool sqlite = m_database.engine() == DatabaseEngine::SQLite;
-    if (filter.plan == Plan::Walk) {
-        if (m_orderIndex && sqlite)
-            sql += QStringLiteral(" INDEXED BY ") + UserDirectory::kOrderIndex;
-        if (!filter.condition.isEmpty())
-            sql += QStringLiteral(" WHERE ") + filter.condition;
-        return sql;
-    }
-    // Kept apart from the query around it, which would otherwise walk the
-    // order's index testing every row.
-    return sql + QStringLiteral(" WHERE ") + (sqlite ? filter.gathered : filter.condition) +
-           (sqlite ? QStringLiteral(" LIMIT -1 OFFSET 0") : QStringLiteral(" OFFSET 0"));
+    if (filter.plan == Plan::Walk && m_orderIndex && sqlite)
+        sql += QStringLiteral(" INDEXED BY ") + UserDirectory::kOrderIndex;
+    if (!filter.condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") +
+               (sqlite && filter.plan == Plan::Gather ? filter.gathered : filter.condition);
+    // Those gathered are kept apart from the query around them, which would
+    // otherwise walk the order's index testing every row.
+    return filter.plan == Plan::Gather ? sql + fence() : sql;
+}
+
+// Ends a subquery that the query around it is to take as it is.
+QString UserPickerModel::fence() const
+{
+    return m_database.engine() == DatabaseEngine::SQLite ? QStringLiteral(" LIMIT -1 OFFSET 0")
+                                                         : QStringLiteral(" OFFSET 0");
 }
 
 // The condition of the rows (mine: their s1, s2 and IdUsuario) after or
@@ -169,8 +180,8 @@ QList<UserPickerModel::Row> UserPickerModel::read(const Filter& filter, Directio
         row.id = query.value(0).toInt();
         for (int field = 1; field <= fields; ++field)
             row.texts.append(query.value(field).toString());
-        row.first = query.value(fields + 1);
-        row.second = query.value(fields + 2);
+        row.first = keyValue(query.value(fields + 1));
+        row.second = keyValue(query.value(fields + 2));
         rows.append(std::move(row));
     }
     return rows;
@@ -391,7 +402,8 @@ int UserPickerModel::rowOf(int id)
                        "WHERE IdUsuario = ?")
             .arg(Fields().join(QStringLiteral(", ")), key("Apellido1"), key("Apellido2")) +
         (m_filter.condition.isEmpty() ? QString()
-                                      : QStringLiteral(" AND (%1)").arg(m_filter.condition));
+                                      : QStringLiteral(" AND (%1)").arg(m_filter.condition)) +
+        fence(); // else SQLite computes his keys anew for every row counted
     const QString before =
         QStringLiteral("SELECT COUNT(*) FROM (%1) AS found WHERE ").arg(source(m_filter)) +
         beyond(
@@ -413,8 +425,8 @@ int UserPickerModel::rowOf(int id)
     const int fields = static_cast<int>(Fields().size());
     for (int field = 1; field <= fields; ++field)
         him.texts.append(query.value(field).toString());
-    him.first = query.value(fields + 1);
-    him.second = query.value(fields + 2);
+    him.first = keyValue(query.value(fields + 1));
+    him.second = keyValue(query.value(fields + 2));
     const int number = query.value(fields + 3).toInt();
     query.finish();
     if (number >= m_count) {

@@ -85,6 +85,7 @@ private:
 
     Filter filterFor(const QString& text) const;
     QString source(const Filter& filter) const;
+    QString fence() const;
     QString beyond(Direction direction, const QStringList& mine, const QStringList& his) const;
     QVariantList beyondValues(const Row& row) const;
     QString key(const char* column) const;

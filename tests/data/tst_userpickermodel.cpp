@@ -142,8 +142,10 @@ void TestUserPickerModel::pagesThroughThousands()
         for (int n = 0; n < kPhysicians; ++n) {
             insert.addBindValue(QStringLiteral("Médico %1").arg(n));
             insert.addBindValue(surnames[n % surnames.size()]);
-            insert.addBindValue(
-                QStringLiteral("S%1").arg(kPhysicians - n, 5, 10, QLatin1Char('0')));
+            // Some without a second surname: an empty key among the pages.
+            insert.addBindValue(n % 8 == 7 ? QVariant(QMetaType::fromType<QString>())
+                                           : QVariant(QStringLiteral("S%1").arg(
+                                                 kPhysicians - n, 5, 10, QLatin1Char('0'))));
             insert.addBindValue(QStringLiteral("m%1@x.es").arg(n));
             db.exec(insert);
         }
@@ -155,35 +157,39 @@ void TestUserPickerModel::pagesThroughThousands()
     // Backwards, so that the pages are read out of order.
     QList<int> ids(kPhysicians);
     QHash<int, QString> surnameOf;
+    QSet<int> seconded; // with a second surname
     QString after;
     for (int row = kPhysicians - 1; row >= 0; --row) {
         ids[row] = model.userId(row);
         QVERIFY(ids[row] > 0);
         surnameOf.insert(ids[row], model.index(row, 0).data().toString());
+        if (!model.index(row, 1).data().toString().isEmpty())
+            seconded << ids[row];
         const QString key = SearchKey::fold(model.index(row, 0).data().toString(), db.engine()) +
                             u'\x01' +
                             SearchKey::fold(model.index(row, 1).data().toString(), db.engine());
-        QVERIFY2(after.isNull() || key < after, qPrintable(QStringLiteral("row %1").arg(row)));
+        QVERIFY2(after.isNull() || key <= after, qPrintable(QStringLiteral("row %1").arg(row)));
         after = key;
     }
     QCOMPARE(QSet<int>(ids.begin(), ids.end()).size(), kPhysicians);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Íñiguez"));
-    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("S00001"));
+    QCOMPARE(model.index(0, 1).data().toString(), QString());
+    QCOMPARE(model.index(kPhysicians / 8, 1).data().toString(), QStringLiteral("S00005"));
     QCOMPARE(model.index(kPhysicians - 1, 0).data().toString(), QStringLiteral("Ruiz"));
     QCOMPARE(model.userId(kPhysicians), -1);
 
-    // Searches finding many (by their second surnames: all; the Pérez and
-    // the Peña) or fewer (the Peña), read as a view scrolling to the end
-    // reads them: the same order as the whole list.
+    // Searches finding many (by their second surnames: all who have one; the
+    // Pérez and the Peña) or fewer (the Peña), read as a view scrolling to
+    // the end reads them: the same order as the whole list.
     const auto having = [&](const QStringList& wanted) {
         QList<int> found;
         for (const int id : std::as_const(ids))
-            if (wanted.contains(surnameOf.value(id)))
+            if (wanted.isEmpty() ? seconded.contains(id) : wanted.contains(surnameOf.value(id)))
                 found << id;
         return found;
     };
     const QList<QPair<QString, QList<int>>> searches = {
-        {QStringLiteral("s0"), ids},
+        {QStringLiteral("s0"), having({})},
         {QStringLiteral("pe"), having({QStringLiteral("Pérez"), QStringLiteral("Peña")})},
         {QStringLiteral("peñ"), having({QStringLiteral("Peña")})}};
     for (const auto& [typed, wanted] : searches) {
