@@ -59,12 +59,12 @@ UserPickerModel::Filter UserPickerModel::filterFor(const QString& text) const
     if (term.isEmpty())
         return {};
     // Each part finds its keys through one index.
+    Filter filter;
     QStringList parts;
-    QList<QVariantList> partBinds;
     for (const char* column : {"Apellido1", "Apellido2", "Nombre", "Email"}) {
         for (const auto& [from, to] : SearchKey::prefixRanges(term)) {
             parts.append(QStringLiteral("%1 >= ? AND %1 < ?").arg(key(column)));
-            partBinds.append({from, to});
+            filter.binds << from << to;
         }
     }
     int splits = 0;
@@ -73,12 +73,9 @@ UserPickerModel::Filter UserPickerModel::filterFor(const QString& text) const
         for (const auto& [from, to] : SearchKey::prefixRanges(term.mid(blank + 1))) {
             parts.append(QStringLiteral("%1 = ? AND %2 >= ? AND %2 < ?")
                              .arg(key("Apellido1"), key("Apellido2")));
-            partBinds.append({term.left(blank), from, to});
+            filter.binds << term.left(blank) << from << to;
         }
     }
-    Filter filter;
-    for (const QVariantList& values : std::as_const(partBinds))
-        filter.binds += values;
     filter.condition = QLatin1Char('(') + parts.join(QStringLiteral(") OR (")) + QLatin1Char(')');
     // SQLite joins the indexes' findings in a union of their keys;
     // PostgreSQL in one bitmap, from the condition itself.
@@ -404,13 +401,23 @@ int UserPickerModel::rowOf(int id)
         (m_filter.condition.isEmpty() ? QString()
                                       : QStringLiteral(" AND (%1)").arg(m_filter.condition)) +
         fence(); // else SQLite computes his keys anew for every row counted
+    const QString earlier = QStringLiteral(" FROM (%1) AS found WHERE ").arg(source(m_filter)) +
+                            beyond(Direction::Before,
+                                   {QStringLiteral("found.s1"), QStringLiteral("found.s2"),
+                                    QStringLiteral("found.IdUsuario")},
+                                   {QStringLiteral("him.s1"), QStringLiteral("him.s2"),
+                                    QStringLiteral("him.IdUsuario")});
+    // On PostgreSQL counted in the list's order, so that the server walks
+    // the order's index whatever it guesses of the table's pages, rather
+    // than compute the keys of every row. SQLite's parser takes no more
+    // nesting; the index named tells its walk.
     const QString before =
-        QStringLiteral("SELECT COUNT(*) FROM (%1) AS found WHERE ").arg(source(m_filter)) +
-        beyond(
-            Direction::Before,
-            {QStringLiteral("found.s1"), QStringLiteral("found.s2"),
-             QStringLiteral("found.IdUsuario")},
-            {QStringLiteral("him.s1"), QStringLiteral("him.s2"), QStringLiteral("him.IdUsuario")});
+        m_database.engine() == DatabaseEngine::PostgreSQL
+            ? QStringLiteral("SELECT COUNT(*) FROM (SELECT 1%1 ORDER BY found.s1 DESC, found.s2 "
+                             "DESC, found.IdUsuario DESC LIMIT %2) AS earlier")
+                  .arg(earlier)
+                  .arg(std::numeric_limits<int>::max())
+            : QStringLiteral("SELECT COUNT(*)") + earlier;
     QSqlQuery query =
         m_database.prepare(QStringLiteral("SELECT him.*, (%1) FROM (%2) AS him").arg(before, his));
     query.setForwardOnly(true);
