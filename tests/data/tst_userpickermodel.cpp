@@ -1,5 +1,6 @@
 #include "data/DmDatos.h"
 #include "data/SearchKey.h"
+#include "data/UserDirectory.h"
 #include "data/UserPickerModel.h"
 
 #include "support/TestDatabase.h"
@@ -25,6 +26,7 @@ private slots:
     void pagesThroughThousands();
     void rowOfTheCurrentPhysician();
     void rowsStoredElsewhereAreFound();
+    void earlierOrderIndexReplaced();
 
 private:
     int add(const QString& nombre, const QString& apellido1, const QString& apellido2,
@@ -255,6 +257,38 @@ void TestUserPickerModel::rowsStoredElsewhereAreFound()
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
     model.setSearch(QStringLiteral("R"));
     QCOMPARE(shown(model, 2), QStringList({"Rosa", "Ana"})); // Rábago, Ruiz
+}
+
+void TestUserPickerModel::earlierOrderIndexReplaced()
+{
+    add(QStringLiteral("Ana"), QStringLiteral("Ruiz"), QString(), QStringLiteral("ana@x.es"));
+    Database& db = m_dm->DBconexion();
+    const auto key = [&db](const char* column) {
+        return SearchKey::sql(QLatin1String(column), db.engine());
+    };
+    const auto exists = [&db](const QString& name) {
+        QSqlQuery query = db.prepare(
+            db.engine() == DatabaseEngine::SQLite
+                ? QStringLiteral(
+                      "SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?)")
+                : QStringLiteral("SELECT 1 WHERE to_regclass(lower(?)) IS NOT NULL"));
+        query.addBindValue(name);
+        db.exec(query);
+        return query.next();
+    };
+    // A database as an earlier version left it.
+    QSqlQuery(db.handle()).exec(QStringLiteral("DROP INDEX ") + UserDirectory::kOrderIndex);
+    QVERIFY(QSqlQuery(db.handle())
+                .exec(QStringLiteral("CREATE INDEX IX_Usuarios_Orden_1 ON Usuarios (%1, %2, "
+                                     "IdUsuario)")
+                          .arg(key("Apellido1"), key("Apellido2"))));
+    m_dm->OpenDatabase();
+    QVERIFY(m_dm->Users().hasOrderIndex());
+    QVERIFY(exists(UserDirectory::kOrderIndex));
+    QVERIFY(!exists(QStringLiteral("IX_Usuarios_Orden_1")));
+    UserPickerModel model(db, m_dm->Users().hasOrderIndex());
+    model.setSearch(QStringLiteral("ru"));
+    QCOMPARE(shown(model, 2), QStringList({"Ana"}));
 }
 
 QTEST_GUILESS_MAIN(TestUserPickerModel)
