@@ -266,16 +266,6 @@ void TestUserPickerModel::earlierOrderIndexReplaced()
     const auto key = [&db](const char* column) {
         return SearchKey::sql(QLatin1String(column), db.engine());
     };
-    const auto exists = [&db](const QString& name) {
-        QSqlQuery query = db.prepare(
-            db.engine() == DatabaseEngine::SQLite
-                ? QStringLiteral(
-                      "SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?)")
-                : QStringLiteral("SELECT 1 WHERE to_regclass(lower(?)) IS NOT NULL"));
-        query.addBindValue(name);
-        db.exec(query);
-        return query.next();
-    };
     // A database as an earlier version left it.
     QSqlQuery(db.handle()).exec(QStringLiteral("DROP INDEX ") + UserDirectory::kOrderIndex);
     QVERIFY(QSqlQuery(db.handle())
@@ -284,8 +274,8 @@ void TestUserPickerModel::earlierOrderIndexReplaced()
                           .arg(key("Apellido1"), key("Apellido2"))));
     m_dm->OpenDatabase();
     QVERIFY(m_dm->Users().hasOrderIndex());
-    QVERIFY(exists(UserDirectory::kOrderIndex));
-    QVERIFY(!exists(QStringLiteral("IX_Usuarios_Orden_1")));
+    QVERIFY(m_dm->Users().indexExists(UserDirectory::kOrderIndex));
+    QVERIFY(!m_dm->Users().indexExists(QStringLiteral("IX_Usuarios_Orden_1")));
     UserPickerModel model(db, m_dm->Users().hasOrderIndex());
     model.setSearch(QStringLiteral("ru"));
     QCOMPARE(shown(model, 2), QStringList({"Ana"}));
