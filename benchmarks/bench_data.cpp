@@ -266,11 +266,12 @@ void BM_SaveUser(benchmark::State& state, const Engine& engine, bool update)
 }
 
 // What the picker does for a search: find the physicians, find the chosen
-// one among them and read the rows the grid shows around him.
-void BM_PickerSearch(benchmark::State& state, const Engine& engine, const QString& term)
+// one among them (kept: a physician chosen before, else none) and read the
+// rows the grid shows around him.
+void BM_PickerSearch(benchmark::State& state, const Engine& engine, const QString& term, bool kept)
 {
     auto dm = openModule(engine);
-    const int chosen = dm->FindUser(email(kPhysicians / 2)).value_or(-1);
+    const int chosen = kept ? dm->FindUser(email(kPhysicians / 2)).value_or(-1) : -1;
     std::vector<double> seconds;
     int found = 0;
     for (auto _ : state) {
@@ -372,7 +373,12 @@ void registerBenchmarks(const Engine& engine)
         {"nobody", QStringLiteral("xq")}};
     for (const auto& [label, term] : searches)
         benchmark::RegisterBenchmark((name("BM_PickerSearch") + '/' + label).c_str(),
-                                     BM_PickerSearch, engine, term)
+                                     BM_PickerSearch, engine, term, true)
+            ->Unit(benchmark::kMillisecond);
+    // The broad ones with nobody chosen before.
+    for (const auto& [label, term] : searches.mid(0, 2) + searches.mid(7, 2))
+        benchmark::RegisterBenchmark((name("BM_PickerSearch") + '/' + label + "/none_kept").c_str(),
+                                     BM_PickerSearch, engine, term, false)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(name("BM_PickerScroll").c_str(), BM_PickerScroll, engine)
         ->Unit(benchmark::kMillisecond)
