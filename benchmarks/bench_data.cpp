@@ -265,31 +265,36 @@ void BM_SaveUser(benchmark::State& state, const Engine& engine, bool update)
     setMedian(state, seconds);
 }
 
-// What the picker does for a search: count the physicians found, find the
-// chosen one among them and read the rows the grid shows.
-void BM_PickerSearch(benchmark::State& state, const Engine& engine, const QString& term)
+// What the picker does for a search: find the physicians, find the chosen
+// one among them (kept: a physician chosen before, else none) and read the
+// rows the grid shows around him.
+void BM_PickerSearch(benchmark::State& state, const Engine& engine, const QString& term, bool kept)
 {
     auto dm = openModule(engine);
-    UserPickerModel model(dm->DBconexion(), dm->Users().hasOrderIndex());
-    const int chosen = dm->FindUser(email(kPhysicians / 2)).value_or(-1);
+    const int chosen = kept ? dm->FindUser(email(kPhysicians / 2)).value_or(-1) : -1;
     std::vector<double> seconds;
     int found = 0;
     for (auto _ : state) {
+        // A new model each time: nothing read before helps.
+        state.PauseTiming();
+        UserPickerModel model(dm->DBconexion(), dm->Users().hasOrderIndex());
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         model.setSearch(term);
         const int row = std::max(0, model.rowOf(chosen));
-        for (int r = row; r < std::min(model.rowCount(), row + 11); ++r)
+        for (int r = std::max(0, row - 5); r < std::min(model.rowCount(), row + 6); ++r)
             for (int column = 0; column < model.columnCount(); ++column)
                 benchmark::DoNotOptimize(model.index(r, column).data());
-        found = model.rowCount();
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        found = model.rowCount();
     }
-    state.counters["found"] = found;
+    state.counters["rows"] = found;
     setMedian(state, seconds);
 }
 
-// Scrolling: a page of the whole list at a random place, not read before.
+// Scrolling the whole list from a physician at a random place: the next
+// page, not read before.
 void BM_PickerScroll(benchmark::State& state, const Engine& engine)
 {
     auto dm = openModule(engine);
@@ -298,9 +303,12 @@ void BM_PickerScroll(benchmark::State& state, const Engine& engine)
     for (auto _ : state) {
         UserPickerModel model(dm->DBconexion(), dm->Users().hasOrderIndex());
         model.setSearch(QString());
-        const int row = random.bounded(model.rowCount());
+        const int row = model.rowOf(dm->FindUser(email(random.bounded(kPhysicians) + 1)).value());
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(model.index(row, 0).data());
+        if (model.canFetchMore({}) && row + 1 == model.rowCount())
+            model.fetchMore({});
+        for (int r = row + 1; r < std::min(model.rowCount(), row + 11); ++r)
+            benchmark::DoNotOptimize(model.index(r, 0).data());
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -350,16 +358,27 @@ void registerBenchmarks(const Engine& engine)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(name("BM_SaveUser/insert").c_str(), BM_SaveUser, engine, false)
         ->Unit(benchmark::kMillisecond);
+    // As typed: broad (one letter, the start of every e-mail, everybody),
+    // narrow, and with the letters Spanish sorts its own way.
     const QList<QPair<const char*, QString>> searches = {
         {"all", QString()},
         {"one_letter", QStringLiteral("g")},
         {"surname", QStringLiteral("garc")},
+        {"surname_unaccented", QStringLiteral("alvarez")},
+        {"enye", QStringLiteral("muñ")},
         {"both_surnames", QStringLiteral("Muñoz Ló")},
+        {"name", QStringLiteral("nombre 12")},
+        {"email_short", QStringLiteral("me")},
         {"email", QStringLiteral("medico5")},
         {"nobody", QStringLiteral("xq")}};
     for (const auto& [label, term] : searches)
-        benchmark::RegisterBenchmark((name("BM_PickerSearch/") + label).c_str(), BM_PickerSearch,
-                                     engine, term)
+        benchmark::RegisterBenchmark((name("BM_PickerSearch") + '/' + label).c_str(),
+                                     BM_PickerSearch, engine, term, true)
+            ->Unit(benchmark::kMillisecond);
+    // The broad ones with nobody chosen before.
+    for (const auto& [label, term] : searches.mid(0, 2) + searches.mid(7, 2))
+        benchmark::RegisterBenchmark((name("BM_PickerSearch") + '/' + label + "/none_kept").c_str(),
+                                     BM_PickerSearch, engine, term, false)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(name("BM_PickerScroll").c_str(), BM_PickerScroll, engine)
         ->Unit(benchmark::kMillisecond)

@@ -473,6 +473,10 @@ void Database::setUpSession() const
     // A statement the server cannot finish (a lock held elsewhere) ends with
     // its own message before the connection's bound is reached.
     run(QStringLiteral("SET statement_timeout = %1").arg(m_operationTimeoutMs * 2 / 3));
+    // Every query of a kiosk reads along an index, a page or a count: helper
+    // processes take longer to start than they save, and take the shared
+    // server's processors from the other kiosks.
+    run(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
 }
 
 void Database::begin()

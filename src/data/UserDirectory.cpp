@@ -10,7 +10,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-const QString UserDirectory::kOrderIndex = QStringLiteral("IX_Usuarios_Orden_1");
+const QString UserDirectory::kOrderIndex = QStringLiteral("IX_Usuarios_Orden_2");
 
 namespace {
 
@@ -60,17 +60,22 @@ bool UserDirectory::indexExists(const QString& name) const
     return query.next();
 }
 
+void UserDirectory::lockSchema()
+{
+    if (m_database.engine() != DatabaseEngine::PostgreSQL)
+        return;
+    QSqlQuery query =
+        m_database.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+    m_database.exec(query);
+}
+
 void UserDirectory::createIndex(const QString& name, const QString& columns)
 {
     if (indexExists(name))
         return;
     try {
         m_database.write([&] {
-            QSqlQuery query = m_database.prepare(
-                m_database.engine() == DatabaseEngine::SQLite
-                    ? QStringLiteral("SELECT 1")
-                    : QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
-            m_database.exec(query);
+            lockSchema();
             // PostgreSQL prepares no CREATE.
             QSqlQuery create(m_database.handle());
             if (!create.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Usuarios (%2)")
@@ -84,6 +89,23 @@ void UserDirectory::createIndex(const QString& name, const QString& columns)
     }
 }
 
+void UserDirectory::dropIndex(const QString& name)
+{
+    if (!indexExists(name))
+        return;
+    try {
+        m_database.write([&] {
+            lockSchema();
+            QSqlQuery drop(m_database.handle());
+            if (!drop.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name)))
+                throw CorvanaError(m_database.describe(drop.lastError()));
+        });
+        qCInfo(lcData).noquote() << "dropped index" << name;
+    } catch (const CorvanaError& error) {
+        qCWarning(lcData).noquote() << "Index" << name << "kept:" << error.message();
+    }
+}
+
 void UserDirectory::prepare()
 {
     const DatabaseEngine engine = m_database.engine();
@@ -94,18 +116,23 @@ void UserDirectory::prepare()
     if (!indexExists(QStringLiteral("UX_Usuarios_Email")))
         createIndex(QStringLiteral("IX_Usuarios_Email"), QStringLiteral("lower(Email)"));
     // The picker's order and its searches by surname, name and e-mail. The
-    // names carry the version of the key: another key gets new indexes.
-    // PostgreSQL reads the list's pages from this index alone when it holds
-    // what they show.
-    createIndex(kOrderIndex, key("Apellido1") + QStringLiteral(", ") + key("Apellido2") +
-                                 QStringLiteral(", IdUsuario") +
-                                 (engine == DatabaseEngine::PostgreSQL
-                                      ? QStringLiteral(") INCLUDE (Apellido1, Apellido2, Nombre, "
-                                                       "Email, especialidad, Provincia")
-                                      : QString()));
+    // names carry the version of the key: another key gets new indexes. The
+    // order's index holds every searched key and what the list shows, so that
+    // a search walks it alone.
+    createIndex(kOrderIndex,
+                QStringList{key("Apellido1"), key("Apellido2"), QStringLiteral("IdUsuario"),
+                            key("Nombre"), key("Email")}
+                        .join(QStringLiteral(", ")) +
+                    (engine == DatabaseEngine::PostgreSQL ? QStringLiteral(") INCLUDE (")
+                                                          : QStringLiteral(", ")) +
+                    QStringLiteral("Apellido1, Apellido2, Nombre, Email, especialidad, Provincia"));
     createIndex(QStringLiteral("IX_Usuarios_Segundo_1"), key("Apellido2"));
     createIndex(QStringLiteral("IX_Usuarios_Nombre_1"), key("Nombre"));
     createIndex(QStringLiteral("IX_Usuarios_BuscaEmail_1"), key("Email"));
+    // The order's earlier index, which the new one's start repeats, only
+    // slows every save.
+    if (indexExists(kOrderIndex))
+        dropIndex(QStringLiteral("IX_Usuarios_Orden_1"));
     m_orderIndex = indexExists(kOrderIndex);
 }
 

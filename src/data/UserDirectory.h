@@ -22,6 +22,8 @@ public:
     void prepare();
     // Whether the index of the picker's order exists.
     bool hasOrderIndex() const { return m_orderIndex; }
+    // Whether the physicians' table has an index of this name.
+    bool indexExists(const QString& name) const;
 
     // The key of the physician whose e-mail equals email ignoring case (of
     // several, the first in surname order).
@@ -36,8 +38,9 @@ public:
     static const QString kOrderIndex;
 
 private:
-    bool indexExists(const QString& name) const;
+    void lockSchema();
     void createIndex(const QString& name, const QString& columns);
+    void dropIndex(const QString& name);
     bool update(int id, const TRegistroKMX& physician);
     int insert(const TRegistroKMX& physician);
 

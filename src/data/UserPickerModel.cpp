@@ -8,14 +8,29 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
-// Pages kept at once; more are dropped and read again when shown again.
-constexpr int kPagesKept = 64;
-// Below this many found, SQLite sorts them rather than walk its index.
-constexpr int kSortedHere = 2000;
+// Rows kept at once around those shown; the others are read again when
+// shown again.
+constexpr int kRowsKept = 64 * UserPickerModel::kPageSize;
+// The whole list counts this many at most before the view asks for more.
+constexpr int kCountAhead = 5000;
+// Below this many keys found (through the searched keys' indexes, a
+// physician once per key he matches), the rows found are gathered and
+// sorted; from it on, the order's index is walked.
+constexpr int kGathered = 1000;
 // Splits of a search with blanks into first and second surname.
 constexpr int kSurnameSplits = 3;
+
+// A key as it is bound again: an empty one stays a text, never null.
+QVariant keyValue(const QVariant& value)
+{
+    const QString text = value.toString();
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
 
 } // namespace
 
@@ -36,28 +51,6 @@ const QStringList& UserPickerModel::Fields()
 QString UserPickerModel::key(const char* column) const
 {
     return SearchKey::sql(QLatin1String(column), m_database.engine());
-}
-
-QString UserPickerModel::from() const
-{
-    // SQLite would otherwise sort the rows found itself, computing their
-    // keys: cheaper only for a few.
-    if (m_orderIndex && m_database.engine() == DatabaseEngine::SQLite &&
-        (m_filter.ids.isEmpty() || m_count > kSortedHere))
-        return QStringLiteral(" FROM Usuarios INDEXED BY %1").arg(UserDirectory::kOrderIndex);
-    return QStringLiteral(" FROM Usuarios");
-}
-
-bool UserPickerModel::fenced() const
-{
-    // PostgreSQL would walk the order's index and test every row against
-    // the search (its guess of a LIMIT): the rows found are gathered first.
-    return m_database.engine() == DatabaseEngine::PostgreSQL && !m_filter.condition.isEmpty();
-}
-
-QString UserPickerModel::order() const
-{
-    return QStringLiteral(" ORDER BY %1, %2, IdUsuario").arg(key("Apellido1"), key("Apellido2"));
 }
 
 UserPickerModel::Filter UserPickerModel::filterFor(const QString& text) const
@@ -83,18 +76,127 @@ UserPickerModel::Filter UserPickerModel::filterFor(const QString& text) const
             filter.binds << term.left(blank) << from << to;
         }
     }
-    if (m_database.engine() == DatabaseEngine::SQLite) {
-        // SQLite sorts what it finds by walking the order's index; the
-        // keys found come from a union of the other indexes.
-        filter.ids = QStringLiteral("SELECT IdUsuario FROM Usuarios WHERE ") +
-                     parts.join(QStringLiteral(" UNION SELECT IdUsuario FROM Usuarios WHERE "));
-        filter.condition = QStringLiteral("IdUsuario IN (%1)").arg(filter.ids);
-    } else {
-        // PostgreSQL joins the indexes' findings in one bitmap.
-        filter.condition =
-            QLatin1Char('(') + parts.join(QStringLiteral(") OR (")) + QLatin1Char(')');
+    filter.condition = QLatin1Char('(') + parts.join(QStringLiteral(") OR (")) + QLatin1Char(')');
+    // SQLite joins the indexes' findings in a union of their keys;
+    // PostgreSQL in one bitmap, from the condition itself.
+    if (m_database.engine() == DatabaseEngine::SQLite)
+        filter.gathered =
+            QStringLiteral("IdUsuario IN (SELECT IdUsuario FROM Usuarios WHERE %1)")
+                .arg(parts.join(QStringLiteral(" UNION SELECT IdUsuario FROM Usuarios WHERE ")));
+    filter.plan = Plan::Gather;
+    if (m_orderIndex) {
+        // How many the parts find, each counted up to the limit.
+        QStringList counts;
+        for (const QString& part : std::as_const(parts))
+            counts.append(
+                QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 FROM Usuarios WHERE %1 LIMIT %2) "
+                               "AS part)")
+                    .arg(part)
+                    .arg(kGathered));
+        QSqlQuery query =
+            m_database.prepare(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")));
+        query.setForwardOnly(true);
+        bind(query, filter.binds);
+        m_database.exec(query);
+        if (query.next() && query.value(0).toInt() >= kGathered)
+            filter.plan = Plan::Walk;
     }
     return filter;
+}
+
+// The rows found, with their keys as s1 and s2, in no order.
+QString UserPickerModel::source(const Filter& filter) const
+{
+    QString sql = QStringLiteral("SELECT IdUsuario, %1, %2 AS s1, %3 AS s2 FROM Usuarios")
+                      .arg(Fields().join(QStringLiteral(", ")), key("Apellido1"), key("Apellido2"));
+    const bool sqlite = m_database.engine() == DatabaseEngine::SQLite;
+    if (filter.plan == Plan::Walk && m_orderIndex && sqlite)
+        sql += QStringLiteral(" INDEXED BY ") + UserDirectory::kOrderIndex;
+    if (!filter.condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") +
+               (sqlite && filter.plan == Plan::Gather ? filter.gathered : filter.condition);
+    // Those gathered are kept apart from the query around them, which would
+    // otherwise walk the order's index testing every row.
+    return filter.plan == Plan::Gather ? sql + fence() : sql;
+}
+
+// Ends a subquery that the query around it is to take as it is.
+QString UserPickerModel::fence() const
+{
+    return m_database.engine() == DatabaseEngine::SQLite ? QStringLiteral(" LIMIT -1 OFFSET 0")
+                                                         : QStringLiteral(" OFFSET 0");
+}
+
+// The condition of the rows (mine: their s1, s2 and IdUsuario) after or
+// before another (his: the same of his), written so that an index gives
+// their start. Each of his appears in the order that uses() tells.
+QString UserPickerModel::beyond(Direction direction, const QStringList& mine,
+                                const QStringList& his) const
+{
+    const QString op = direction == Direction::After ? QStringLiteral(">") : QStringLiteral("<");
+    if (m_database.engine() == DatabaseEngine::PostgreSQL)
+        return QStringLiteral("(%1, %2, %3) %4 (%5, %6, %7)")
+            .arg(mine[0], mine[1], mine[2], op, his[0], his[1], his[2]);
+    // SQLite takes no index for a comparison of rows of expressions.
+    return QStringLiteral("%1 %4= %5 AND (%1 %4 %5 OR %2 %4 %6 OR (%2 = %6 AND %3 %4 %7))")
+        .arg(mine[0], mine[1], mine[2], op, his[0], his[1], his[2]);
+}
+
+// The values of a row for beyond() with placeholders, in their order.
+QVariantList UserPickerModel::beyondValues(const Row& row) const
+{
+    if (m_database.engine() == DatabaseEngine::PostgreSQL)
+        return {row.first, row.second, row.id};
+    return {row.first, row.first, row.second, row.second, row.id};
+}
+
+QList<UserPickerModel::Row> UserPickerModel::read(const Filter& filter, Direction direction,
+                                                  const Row* from, int offset, int limit) const
+{
+    QVariantList binds = filter.binds;
+    QString sql = QStringLiteral("SELECT * FROM (%1) AS found").arg(source(filter));
+    if (from) {
+        sql += QStringLiteral(" WHERE ") +
+               beyond(direction,
+                      {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("IdUsuario")},
+                      {QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")});
+        binds += beyondValues(*from);
+    }
+    sql += direction == Direction::After
+               ? QStringLiteral(" ORDER BY s1, s2, IdUsuario")
+               : QStringLiteral(" ORDER BY s1 DESC, s2 DESC, IdUsuario DESC");
+    sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset);
+    QSqlQuery query = m_database.prepare(sql);
+    query.setForwardOnly(true);
+    bind(query, binds);
+    m_database.exec(query);
+    QList<Row> rows;
+    const int fields = static_cast<int>(Fields().size());
+    while (query.next()) {
+        Row row;
+        row.id = query.value(0).toInt();
+        for (int field = 1; field <= fields; ++field)
+            row.texts.append(query.value(field).toString());
+        row.first = keyValue(query.value(fields + 1));
+        row.second = keyValue(query.value(fields + 2));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+// How many are found, counting up to bound (all for a negative one).
+int UserPickerModel::count(const Filter& filter, int bound) const
+{
+    QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM (%1) AS found").arg(source(filter));
+    if (bound >= 0)
+        sql += QStringLiteral(" LIMIT %1").arg(bound);
+    sql += QStringLiteral(") AS counted");
+    QSqlQuery query = m_database.prepare(sql);
+    query.setForwardOnly(true);
+    bind(query, filter.binds);
+    m_database.exec(query);
+    return query.next() ? query.value(0).toInt() : 0;
 }
 
 void UserPickerModel::bind(QSqlQuery& query, const QVariantList& values)
@@ -103,64 +205,107 @@ void UserPickerModel::bind(QSqlQuery& query, const QVariantList& values)
         query.addBindValue(value);
 }
 
-int UserPickerModel::count(const Filter& filter) const
-{
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM Usuarios");
-    if (!filter.ids.isEmpty())
-        sql = QStringLiteral("SELECT COUNT(*) FROM (%1) AS found").arg(filter.ids);
-    else if (!filter.condition.isEmpty())
-        sql += QStringLiteral(" WHERE ") + filter.condition;
-    QSqlQuery query = m_database.prepare(sql);
-    query.setForwardOnly(true);
-    bind(query, filter.binds);
-    m_database.exec(query);
-    return query.next() ? query.value(0).toInt() : 0;
-}
-
 void UserPickerModel::setSearch(const QString& text)
 {
-    const Filter filter = filterFor(text);
-    const int found = count(filter);
+    Filter filter = filterFor(text);
+    if (!m_orderIndex && filter.condition.isEmpty())
+        filter.plan = Plan::Gather;
+    int found = 0;
+    bool more = false;
+    QList<Row> first;
+    if (filter.plan == Plan::Gather) {
+        // Few: all counted.
+        found = count(filter, -1);
+    } else if (filter.condition.isEmpty()) {
+        // Along the index alone: the first thousands counted.
+        found = count(filter, kCountAhead + 1);
+        more = found > kCountAhead;
+        found = std::min(found, kCountAhead);
+    } else {
+        // One more than a page tells whether more follow.
+        first = read(filter, Direction::After, nullptr, 0, kPageSize + 1);
+        more = first.size() > kPageSize;
+        found = static_cast<int>(std::min<qsizetype>(first.size(), kPageSize));
+    }
     beginResetModel();
     m_search = text;
     m_filter = filter;
     m_count = found;
-    m_pages.clear();
+    m_more = more;
+    m_rows.clear();
+    m_numbers.clear();
+    for (int number = 0; number < found && number < first.size(); ++number)
+        keep(number, first[number]);
     m_failed = false;
     endResetModel();
 }
 
-const QList<UserPickerModel::Row>* UserPickerModel::page(int number) const
+void UserPickerModel::keep(int number, Row row) const
 {
-    const auto it = m_pages.constFind(number);
-    if (it != m_pages.constEnd())
-        return &*it;
-    const QString columns = QStringLiteral("IdUsuario, ") + Fields().join(QStringLiteral(", "));
-    QString sql;
-    if (fenced()) {
-        sql = QStringLiteral("SELECT %1 FROM (SELECT %1, %2 AS k1, %3 AS k2 FROM Usuarios WHERE %4 "
-                             "OFFSET 0) AS found ORDER BY k1, k2, IdUsuario")
-                  .arg(columns, key("Apellido1"), key("Apellido2"), m_filter.condition);
-    } else {
-        sql = QStringLiteral("SELECT ") + columns + from();
-        if (!m_filter.condition.isEmpty())
-            sql += QStringLiteral(" WHERE ") + m_filter.condition;
-        sql += order();
-    }
-    sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPageSize).arg(number * kPageSize);
-    QList<Row> rows;
-    try {
-        QSqlQuery query = m_database.prepare(sql);
-        query.setForwardOnly(true);
-        bind(query, m_filter.binds);
-        m_database.exec(query);
-        while (query.next()) {
-            Row row;
-            row.id = query.value(0).toInt();
-            for (int field = 1; field <= Fields().size(); ++field)
-                row.texts.append(query.value(field).toString());
-            rows.append(std::move(row));
+    const auto it = m_rows.constFind(number);
+    if (it != m_rows.constEnd())
+        m_numbers.remove(it->id);
+    if (row.id > 0)
+        m_numbers.insert(row.id, number);
+    m_rows.insert(number, std::move(row));
+}
+
+// Reads the rows from first to last (excluded) not read yet, each run of
+// them from the nearest row read before or after it.
+void UserPickerModel::fill(int first, int last) const
+{
+    // The rows far from these are let go.
+    if (m_rows.size() + (last - first) > kRowsKept) {
+        for (auto it = m_rows.begin(); it != m_rows.end();) {
+            if (it.key() < first - kRowsKept / 2 || it.key() >= last + kRowsKept / 2) {
+                m_numbers.remove(it->id);
+                it = m_rows.erase(it);
+            } else {
+                ++it;
+            }
         }
+    }
+    for (int missing = first; missing < last;) {
+        const auto upper = m_rows.lowerBound(missing);
+        if (upper != m_rows.end() && upper.key() == missing) {
+            ++missing;
+            continue;
+        }
+        const int end = upper != m_rows.end() && upper.key() < last ? upper.key() : last;
+        const bool hasLower = upper != m_rows.begin();
+        const int lowerNumber = hasLower ? std::prev(upper).key() : -1;
+        const int afterOffset = missing - lowerNumber - 1;
+        const int beforeOffset =
+            upper != m_rows.end() ? upper.key() - end : std::numeric_limits<int>::max();
+        QList<Row> rows;
+        if (beforeOffset < afterOffset) {
+            const Row from = upper.value();
+            rows = read(m_filter, Direction::Before, &from, beforeOffset, end - missing);
+            std::reverse(rows.begin(), rows.end());
+            // Fewer than asked: the table changed; those missing stay empty.
+            rows.insert(0, end - missing - rows.size(), Row());
+        } else {
+            const Row from = hasLower ? std::prev(upper).value() : Row();
+            rows = read(m_filter, Direction::After, hasLower ? &from : nullptr, afterOffset,
+                        end - missing);
+            rows.resize(end - missing);
+        }
+        for (int at = 0; at < rows.size(); ++at)
+            keep(missing + at, rows[at]);
+        missing = end;
+    }
+}
+
+const UserPickerModel::Row* UserPickerModel::row(int number) const
+{
+    if (number < 0 || number >= m_count)
+        return nullptr;
+    auto it = m_rows.constFind(number);
+    if (it != m_rows.constEnd())
+        return &*it;
+    const int first = number - number % kPageSize;
+    try {
+        fill(first, std::min(first + kPageSize, m_count));
     } catch (const CorvanaError& error) {
         // A view is painting: it shows empty rows, and the next search tells.
         if (!m_failed)
@@ -169,9 +314,41 @@ const QList<UserPickerModel::Row>* UserPickerModel::page(int number) const
         m_failed = true;
         return nullptr;
     }
-    if (m_pages.size() >= kPagesKept)
-        m_pages.clear();
-    return &*m_pages.insert(number, std::move(rows));
+    it = m_rows.constFind(number);
+    return it != m_rows.constEnd() ? &*it : nullptr;
+}
+
+bool UserPickerModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_more;
+}
+
+void UserPickerModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || !m_more)
+        return;
+    const auto lower = m_rows.lowerBound(m_count);
+    const bool hasLower = lower != m_rows.begin();
+    const Row from = hasLower ? std::prev(lower).value() : Row();
+    const int offset = m_count - (hasLower ? std::prev(lower).key() : -1) - 1;
+    QList<Row> rows;
+    try {
+        rows = read(m_filter, Direction::After, hasLower ? &from : nullptr, offset, kPageSize + 1);
+    } catch (const CorvanaError& error) {
+        qCWarning(lcData).noquote()
+            << "The picker's next physicians were not read:" << error.message();
+        m_more = false;
+        return;
+    }
+    m_more = rows.size() > kPageSize;
+    const int added = static_cast<int>(std::min<qsizetype>(rows.size(), kPageSize));
+    if (added == 0)
+        return;
+    beginInsertRows({}, m_count, m_count + added - 1);
+    for (int at = 0; at < added; ++at)
+        keep(m_count + at, rows[at]);
+    m_count += added;
+    endInsertRows();
 }
 
 int UserPickerModel::rowCount(const QModelIndex& parent) const
@@ -186,14 +363,13 @@ int UserPickerModel::columnCount(const QModelIndex& parent) const
 
 QVariant UserPickerModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_count || index.column() >= Fields().size() ||
+    if (!index.isValid() || index.column() >= Fields().size() ||
         (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const QList<Row>* rows = page(index.row() / kPageSize);
-    const int at = index.row() % kPageSize;
-    if (!rows || at >= rows->size())
+    const Row* found = row(index.row());
+    if (!found || found->id < 0)
         return {};
-    return rows->at(at).texts.at(index.column());
+    return found->texts.at(index.column());
 }
 
 QVariant UserPickerModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -204,54 +380,68 @@ QVariant UserPickerModel::headerData(int section, Qt::Orientation orientation, i
     return Fields().at(section);
 }
 
-int UserPickerModel::userId(int row) const
+int UserPickerModel::userId(int number) const
 {
-    if (row < 0 || row >= m_count)
-        return -1;
-    const QList<Row>* rows = page(row / kPageSize);
-    const int at = row % kPageSize;
-    return rows && at < rows->size() ? rows->at(at).id : -1;
+    const Row* found = row(number);
+    return found ? found->id : -1;
 }
 
-int UserPickerModel::rowOf(int id) const
+int UserPickerModel::rowOf(int id)
 {
     if (id <= 0)
         return -1;
-    const QString k1 = key("Apellido1");
-    const QString k2 = key("Apellido2");
-    QString sql = QStringLiteral("SELECT %1, %2 FROM Usuarios WHERE IdUsuario = ?").arg(k1, k2);
-    if (!m_filter.condition.isEmpty())
-        sql += QStringLiteral(" AND (%1)").arg(m_filter.condition);
-    QSqlQuery self = m_database.prepare(sql);
-    self.setForwardOnly(true);
-    self.addBindValue(id);
-    bind(self, m_filter.binds);
-    m_database.exec(self);
-    if (!self.next())
-        return -1;
-    const QVariant first = self.value(0);
-    const QVariant second = self.value(1);
-    self.finish();
-    // Those before him in the order.
-    const QString earlier =
-        QStringLiteral("(%1 < ? OR (%1 = ? AND (%2 < ? OR (%2 = ? AND IdUsuario < ?))))");
-    const QVariantList him = {first, first, second, second, id};
-    QString before;
-    if (fenced()) {
-        before = QStringLiteral("SELECT COUNT(*) FROM (SELECT IdUsuario, %1 AS k1, %2 AS k2 FROM "
-                                "Usuarios WHERE %3 OFFSET 0) AS found WHERE ")
-                     .arg(k1, k2, m_filter.condition) +
-                 earlier.arg(QStringLiteral("k1"), QStringLiteral("k2"));
-    } else {
-        before = QStringLiteral("SELECT COUNT(*)") + from() + QStringLiteral(" WHERE ") +
-                 earlier.arg(k1, k2);
-        if (!m_filter.condition.isEmpty())
-            before += QStringLiteral(" AND (%1)").arg(m_filter.condition);
-    }
-    QSqlQuery query = m_database.prepare(before);
+    const auto known = m_numbers.constFind(id);
+    if (known != m_numbers.constEnd())
+        return *known;
+    // He alone, by his key, and how many come before him.
+    const QString his =
+        QStringLiteral("SELECT IdUsuario, %1, %2 AS s1, %3 AS s2 FROM Usuarios "
+                       "WHERE IdUsuario = ?")
+            .arg(Fields().join(QStringLiteral(", ")), key("Apellido1"), key("Apellido2")) +
+        (m_filter.condition.isEmpty() ? QString()
+                                      : QStringLiteral(" AND (%1)").arg(m_filter.condition)) +
+        fence(); // else SQLite computes his keys anew for every row counted
+    const QString earlier = QStringLiteral(" FROM (%1) AS found WHERE ").arg(source(m_filter)) +
+                            beyond(Direction::Before,
+                                   {QStringLiteral("found.s1"), QStringLiteral("found.s2"),
+                                    QStringLiteral("found.IdUsuario")},
+                                   {QStringLiteral("him.s1"), QStringLiteral("him.s2"),
+                                    QStringLiteral("him.IdUsuario")});
+    // On PostgreSQL counted in the list's order, so that the server walks
+    // the order's index whatever it guesses of the table's pages, rather
+    // than compute the keys of every row. SQLite's parser takes no more
+    // nesting; the index named tells its walk.
+    const QString before =
+        m_database.engine() == DatabaseEngine::PostgreSQL
+            ? QStringLiteral("SELECT COUNT(*) FROM (SELECT 1%1 ORDER BY found.s1 DESC, found.s2 "
+                             "DESC, found.IdUsuario DESC LIMIT %2) AS earlier")
+                  .arg(earlier)
+                  .arg(std::numeric_limits<int>::max())
+            : QStringLiteral("SELECT COUNT(*)") + earlier;
+    QSqlQuery query =
+        m_database.prepare(QStringLiteral("SELECT him.*, (%1) FROM (%2) AS him").arg(before, his));
     query.setForwardOnly(true);
-    bind(query, fenced() ? m_filter.binds : him);
-    bind(query, fenced() ? him : m_filter.binds);
+    bind(query, m_filter.binds);
+    query.addBindValue(id);
+    bind(query, m_filter.binds);
     m_database.exec(query);
-    return query.next() ? query.value(0).toInt() : -1;
+    if (!query.next())
+        return -1;
+    Row him;
+    him.id = id;
+    const int fields = static_cast<int>(Fields().size());
+    for (int field = 1; field <= fields; ++field)
+        him.texts.append(query.value(field).toString());
+    him.first = keyValue(query.value(fields + 1));
+    him.second = keyValue(query.value(fields + 2));
+    const int number = query.value(fields + 3).toInt();
+    query.finish();
+    if (number >= m_count) {
+        // Those before him exist: the list reaches him.
+        beginInsertRows({}, m_count, number);
+        m_count = number + 1;
+        endInsertRows();
+    }
+    keep(number, std::move(him));
+    return number;
 }

@@ -31,7 +31,8 @@ public:
 
 signals:
     void currentUserChanged(int id);
-    // A search was shown: the number of physicians found.
+    // A search was shown: the number of physicians listed (of a search
+    // finding many, those listed so far).
     void searched(int found);
 
 protected:

@@ -1,9 +1,11 @@
 #include "data/DmDatos.h"
 #include "data/SearchKey.h"
+#include "data/UserDirectory.h"
 #include "data/UserPickerModel.h"
 
 #include "support/TestDatabase.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -24,6 +26,7 @@ private slots:
     void pagesThroughThousands();
     void rowOfTheCurrentPhysician();
     void rowsStoredElsewhereAreFound();
+    void earlierOrderIndexReplaced();
 
 private:
     int add(const QString& nombre, const QString& apellido1, const QString& apellido2,
@@ -141,8 +144,10 @@ void TestUserPickerModel::pagesThroughThousands()
         for (int n = 0; n < kPhysicians; ++n) {
             insert.addBindValue(QStringLiteral("Médico %1").arg(n));
             insert.addBindValue(surnames[n % surnames.size()]);
-            insert.addBindValue(
-                QStringLiteral("S%1").arg(kPhysicians - n, 5, 10, QLatin1Char('0')));
+            // Some without a second surname: an empty key among the pages.
+            insert.addBindValue(n % 8 == 7 ? QVariant(QMetaType::fromType<QString>())
+                                           : QVariant(QStringLiteral("S%1").arg(
+                                                 kPhysicians - n, 5, 10, QLatin1Char('0'))));
             insert.addBindValue(QStringLiteral("m%1@x.es").arg(n));
             db.exec(insert);
         }
@@ -150,36 +155,70 @@ void TestUserPickerModel::pagesThroughThousands()
     UserPickerModel model(db, m_dm->Users().hasOrderIndex());
     model.setSearch(QString());
     QCOMPARE(model.rowCount(), kPhysicians);
+    QVERIFY(!model.canFetchMore({}));
     // Backwards, so that the pages are read out of order.
-    QSet<int> ids;
+    QList<int> ids(kPhysicians);
+    QHash<int, QString> surnameOf;
+    QSet<int> seconded; // with a second surname
     QString after;
     for (int row = kPhysicians - 1; row >= 0; --row) {
-        const int id = model.userId(row);
-        QVERIFY(id > 0);
-        ids.insert(id);
+        ids[row] = model.userId(row);
+        QVERIFY(ids[row] > 0);
+        surnameOf.insert(ids[row], model.index(row, 0).data().toString());
+        if (!model.index(row, 1).data().toString().isEmpty())
+            seconded << ids[row];
         const QString key = SearchKey::fold(model.index(row, 0).data().toString(), db.engine()) +
                             u'\x01' +
                             SearchKey::fold(model.index(row, 1).data().toString(), db.engine());
-        QVERIFY2(after.isNull() || key < after, qPrintable(QStringLiteral("row %1").arg(row)));
+        QVERIFY2(after.isNull() || key <= after, qPrintable(QStringLiteral("row %1").arg(row)));
         after = key;
     }
-    QCOMPARE(ids.size(), kPhysicians);
+    QCOMPARE(QSet<int>(ids.begin(), ids.end()).size(), kPhysicians);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Íñiguez"));
-    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("S00001"));
+    QCOMPARE(model.index(0, 1).data().toString(), QString());
+    QCOMPARE(model.index(kPhysicians / 8, 1).data().toString(), QStringLiteral("S00005"));
     QCOMPARE(model.index(kPhysicians - 1, 0).data().toString(), QStringLiteral("Ruiz"));
     QCOMPARE(model.userId(kPhysicians), -1);
 
-    // Searches finding many (by their second surnames: all) and fewer, which
-    // may be sorted another way: the same order.
-    model.setSearch(QStringLiteral("s0"));
-    QCOMPARE(model.rowCount(), kPhysicians);
-    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("S00001"));
-    QCOMPARE(model.index(kPhysicians - 1, 0).data().toString(), QStringLiteral("Ruiz"));
-    // The Pérez and the Peña.
+    // Searches finding many (by their second surnames: all who have one; the
+    // Pérez and the Peña) or fewer (the Peña), read as a view scrolling to
+    // the end reads them: the same order as the whole list.
+    const auto having = [&](const QStringList& wanted) {
+        QList<int> found;
+        for (const int id : std::as_const(ids))
+            if (wanted.isEmpty() ? seconded.contains(id) : wanted.contains(surnameOf.value(id)))
+                found << id;
+        return found;
+    };
+    const QList<QPair<QString, QList<int>>> searches = {
+        {QStringLiteral("s0"), having({})},
+        {QStringLiteral("pe"), having({QStringLiteral("Pérez"), QStringLiteral("Peña")})},
+        {QStringLiteral("peñ"), having({QStringLiteral("Peña")})}};
+    for (const auto& [typed, wanted] : searches) {
+        model.setSearch(typed);
+        QVERIFY(model.rowCount() <= wanted.size());
+        QList<int> shownIds;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            shownIds << model.userId(row);
+            if (row == model.rowCount() - 1 && model.canFetchMore({}))
+                model.fetchMore({});
+        }
+        QVERIFY(!model.canFetchMore({}));
+        QCOMPARE(shownIds, wanted);
+    }
+
+    // A physician far down a search finding many: the rows before him are
+    // there, read from him or from the nearest row read.
+    const QList<int> pe = searches[1].second;
     model.setSearch(QStringLiteral("pe"));
-    QCOMPARE(model.rowCount(), kPhysicians / 2);
-    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Peña"));
-    QCOMPARE(model.index(kPhysicians / 2 - 1, 0).data().toString(), QStringLiteral("Pérez"));
+    QCOMPARE(model.rowOf(pe[1400]), 1400);
+    QVERIFY(model.rowCount() > 1400);
+    for (const int row : {1401, 1399, 1300, 1299, 700, 99, 100, 0}) {
+        while (row >= model.rowCount() && model.canFetchMore({}))
+            model.fetchMore({});
+        QCOMPARE(model.userId(row), pe[row]);
+    }
+    QCOMPARE(model.rowOf(pe[700]), 700);
 }
 
 void TestUserPickerModel::rowOfTheCurrentPhysician()
@@ -218,6 +257,28 @@ void TestUserPickerModel::rowsStoredElsewhereAreFound()
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
     model.setSearch(QStringLiteral("R"));
     QCOMPARE(shown(model, 2), QStringList({"Rosa", "Ana"})); // Rábago, Ruiz
+}
+
+void TestUserPickerModel::earlierOrderIndexReplaced()
+{
+    add(QStringLiteral("Ana"), QStringLiteral("Ruiz"), QString(), QStringLiteral("ana@x.es"));
+    Database& db = m_dm->DBconexion();
+    const auto key = [&db](const char* column) {
+        return SearchKey::sql(QLatin1String(column), db.engine());
+    };
+    // A database as an earlier version left it.
+    QSqlQuery(db.handle()).exec(QStringLiteral("DROP INDEX ") + UserDirectory::kOrderIndex);
+    QVERIFY(QSqlQuery(db.handle())
+                .exec(QStringLiteral("CREATE INDEX IX_Usuarios_Orden_1 ON Usuarios (%1, %2, "
+                                     "IdUsuario)")
+                          .arg(key("Apellido1"), key("Apellido2"))));
+    m_dm->OpenDatabase();
+    QVERIFY(m_dm->Users().hasOrderIndex());
+    QVERIFY(m_dm->Users().indexExists(UserDirectory::kOrderIndex));
+    QVERIFY(!m_dm->Users().indexExists(QStringLiteral("IX_Usuarios_Orden_1")));
+    UserPickerModel model(db, m_dm->Users().hasOrderIndex());
+    model.setSearch(QStringLiteral("ru"));
+    QCOMPARE(shown(model, 2), QStringList({"Ana"}));
 }
 
 QTEST_GUILESS_MAIN(TestUserPickerModel)
