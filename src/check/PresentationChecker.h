@@ -66,6 +66,9 @@ private:
     void checkKeyboard();
     void checkDocuments();
     void checkConfIni();
+    // [SERVIDOR] of CONF.INI, the server a kiosk forwards to; true when the
+    // section is there (the kiosk then sends no mail itself).
+    bool checkServer();
     // Links inside the folder that lead out of it: a movie reads nothing through them.
     void checkLinks();
 
