@@ -1,0 +1,66 @@
+#include "forward/ServerSettings.h"
+
+#include "core/GlimUtils.h"
+#include "core/IniFile.h"
+#include "data/ConnectionString.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("SERVIDOR");
+const QString kInterval = QStringLiteral("Intervalo");
+constexpr int kUnreadableInterval = 0;
+
+QString keyOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.left(eq).trimmed();
+}
+
+} // namespace
+
+std::optional<ServerSettings> ServerSettings::read(const QString& confIniPath)
+{
+    const IniFile ini(confIniPath);
+    if (!ini.sectionExists(kSection))
+        return std::nullopt;
+    ServerSettings settings;
+    QStringList parts;
+    // Intervalo is ours; every other key is part of the connection string,
+    // joined as [CONEXION]'s lines are.
+    for (const QString& line : ini.readSectionValues(kSection)) {
+        if (keyOf(line).compare(kInterval, Qt::CaseInsensitive) != 0) {
+            parts << line;
+            continue;
+        }
+        const QString value =
+            RemoveChars(line.mid(line.indexOf(QLatin1Char('=')) + 1), u";").trimmed();
+        if (value.isEmpty())
+            continue;
+        bool ok = false;
+        const int seconds = value.toInt(&ok);
+        settings.intervalSeconds = ok && seconds > 0 ? seconds : kUnreadableInterval;
+    }
+    settings.connectionString = RemoveChars(parts.join(QString()), u"\r\n");
+    return settings;
+}
+
+QStringList ServerSettings::problems() const
+{
+    QStringList found;
+    const ConnectionString parts(connectionString);
+    if (parts.value(QStringLiteral("Provider"))
+            .trimmed()
+            .compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0)
+        found << QStringLiteral("«Provider» debe ser «PostgreSQL;» (¿falta el «;» final de una "
+                                "línea?)");
+    if (parts.value(QStringLiteral("Data Source")).trimmed().isEmpty())
+        found << QStringLiteral("falta «Data Source» (el servidor: host o host:puerto)");
+    if (parts.value(QStringLiteral("Initial Catalog")).trimmed().isEmpty())
+        found << QStringLiteral("falta «Initial Catalog» (el nombre de la base de datos)");
+    if (parts.value(QStringLiteral("User ID")).trimmed().isEmpty())
+        found << QStringLiteral("falta «User ID» (el usuario del servidor)");
+    if (intervalSeconds <= 0)
+        found << QStringLiteral("«Intervalo» debe ser un número de segundos mayor que cero; se "
+                                "usarán 30");
+    return found;
+}
