@@ -232,8 +232,8 @@ void TestPresentationChecker::server_data()
 
     QTest::newRow("no server: the kiosk mails") << local << QStringList() << true;
     QTest::newRow("sound") << local + server + "Intervalo=45\r\n" << QStringList() << false;
-    QTest::newRow("interval with a semicolon")
-        << local + server + "Intervalo=45;\r\n" << QStringList() << false;
+    QTest::newRow("interval with a semicolon") << local + server + "Intervalo=45;\r\n"
+                                               << QStringList() << false;
     QTest::newRow("SQLite server")
         << local + QByteArray(server).replace("PostgreSQL", "SQLite")
         << QStringList{error + QStringLiteral("«Provider» debe ser «PostgreSQL;»")} << false;
@@ -250,8 +250,8 @@ void TestPresentationChecker::server_data()
                        error + QStringLiteral("falta «Data Source»")}
         << false;
     for (const char* value : {"treinta", "0", "-5", "2.5"})
-        QTest::addRow("interval %s", value)
-            << local + server + "Intervalo=" + value + "\r\n" << QStringList{interval} << false;
+        QTest::addRow("interval %s", value) << local + server + "Intervalo=" + value + "\r\n"
+                                            << QStringList{interval} << false;
     QTest::newRow("port not a number")
         << local + QByteArray(server).replace(":5432", ":cinco")
         << QStringList{error + QStringLiteral("«Data Source» no es un servidor válido")} << false;
