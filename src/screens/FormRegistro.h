@@ -1,6 +1,9 @@
 #pragma once
 
+#include "forward/ServerPhysician.h"
 #include "screens/ScreenForm.h"
+
+#include <optional>
 
 class MessageDialog;
 class QLineEdit;
@@ -59,6 +62,7 @@ private:
     QLineEdit* createEdit(const QString& name);
     void doContinue();
     void doPick();
+    void showPicked(const TRegistroKMX& picked);
     bool dataValid() const;
     void ClearSignature();
     void LoadSignature(const QByteArray& firma);
@@ -74,4 +78,6 @@ private:
     RegistroChoiceBox* m_cmbProvincia;
     SignatureArea* m_imgFirma;
     int m_pickedUserId = 0;
+    // A physician picked from the server: stored here when he registers.
+    std::optional<ServerPick> m_serverPick;
 };
