@@ -6,6 +6,7 @@
 #include "data/ConnectionString.h"
 #include "data/ConnectionWatchdog.h"
 #include "data/DatabaseError.h"
+#include "data/GlobalIdentity.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -236,6 +237,20 @@ bool Database::hasIndex(const QString& name) const
     return query.next();
 }
 
+bool Database::hasColumn(const QString& table, const QString& column) const
+{
+    QSqlQuery query = prepare(
+        m_engine == DatabaseEngine::SQLite
+            ? QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)")
+            : QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = "
+                             "current_schema() AND table_name = lower(?) AND column_name = "
+                             "lower(?)"));
+    query.addBindValue(table);
+    query.addBindValue(column);
+    exec(query);
+    return query.next();
+}
+
 bool Database::hasTable(const QString& name) const
 {
     const Bounded bounded(*this);
@@ -255,6 +270,12 @@ constexpr int kSchemaLock = 0x436f7277;
 
 } // namespace
 
+void Database::lockSchema() const
+{
+    if (m_engine == DatabaseEngine::PostgreSQL)
+        run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+}
+
 void Database::createSchema()
 {
     const bool sqlite = m_engine == DatabaseEngine::SQLite;
@@ -269,8 +290,7 @@ void Database::createSchema()
     // wait for it and then find everything there.
     if (needUsers || needOrders)
         write([&] {
-            if (!sqlite)
-                run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+            lockSchema();
             run(QStringLiteral(
                     "CREATE TABLE IF NOT EXISTS Usuarios (IdUsuario %1, Nombre TEXT, "
                     "Apellido1 TEXT, Apellido2 TEXT, Email TEXT, especialidad TEXT, "
@@ -292,19 +312,18 @@ void Database::createSchema()
     // since 1970 by the database's clock); databases made before it gain it.
     if (!hasTable(QStringLiteral("EnviosEnCurso")))
         write([&] {
-            if (!sqlite)
-                run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+            lockSchema();
             run(QStringLiteral("CREATE TABLE IF NOT EXISTS EnviosEnCurso (IdUsuario INTEGER "
                                "PRIMARY KEY, Despachador TEXT NOT NULL, Hasta BIGINT NOT NULL)"));
         });
+    GlobalIdentity::upgrade(*this);
     // One physician, one row. A database that already holds two rows with one
     // address works on without the index until they are merged.
     if (hasIndex(QStringLiteral("UX_Usuarios_Email")))
         return;
     try {
         write([&] {
-            if (!sqlite)
-                run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+            lockSchema();
             run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS UX_Usuarios_Email ON Usuarios "
                                "(lower(Email))"));
         });

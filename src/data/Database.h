@@ -57,6 +57,16 @@ public:
     // work joins that one.
     void write(const std::function<void()>& work);
 
+    // Schema helpers for the owners of tables and columns, made at open.
+    bool hasTable(const QString& name) const;
+    bool hasColumn(const QString& table, const QString& column) const;
+    bool hasIndex(const QString& name) const;
+    // Inside write(): kiosks changing the schema of one server at once take
+    // turns (on SQLite the write lock already does it).
+    void lockSchema() const;
+    // A statement the server does not prepare (CREATE, ALTER); throws.
+    void run(const QString& sql) const;
+
     // Whether the last failure ended a working session with the server (the
     // next operation makes a new one, which may well work), rather than
     // finding the server out of reach again.
@@ -70,9 +80,6 @@ private:
     void openPostgres(const QString& dataSource, const QString& catalog, const QString& user,
                       const QString& password);
     void createSchema();
-    bool hasTable(const QString& name) const;
-    bool hasIndex(const QString& name) const;
-    void run(const QString& sql) const;
     [[noreturn]] void fail(const QSqlError& error) const;
     bool connectionBroken() const;
     void reconnectIfLost() const;

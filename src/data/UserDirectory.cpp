@@ -3,6 +3,7 @@
 #include "core/CorvanaError.h"
 #include "core/Logging.h"
 #include "data/Database.h"
+#include "data/GlobalIdentity.h"
 #include "data/SearchKey.h"
 
 #include <QSqlError>
@@ -201,13 +202,11 @@ int UserDirectory::save(int picked, const TRegistroKMX& physician)
         // one deleted meanwhile is looked for by e-mail like any other.
         if (picked > 0 && update(picked, physician)) {
             id = picked;
-            return;
+        } else {
+            const std::optional<int> found = findByEmail(physician.email);
+            id = found && update(*found, physician) ? *found : insert(physician);
         }
-        const std::optional<int> found = findByEmail(physician.email);
-        if (found && update(*found, physician))
-            id = *found;
-        else
-            id = insert(physician);
+        GlobalIdentity::stampRegistration(m_database, id);
     });
     return id;
 }

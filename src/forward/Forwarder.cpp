@@ -15,18 +15,16 @@ Forwarder::Forwarder(QString localConnectionString, ServerSettings server, QObje
 
 Forwarder::~Forwarder()
 {
-    if (m_thread.isRunning()) {
-        QMetaObject::invokeMethod(m_worker, &ForwardWorker::stop, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
+    m_thread.requestInterruption();
+    m_thread.quit();
+    m_thread.wait();
 }
 
 void Forwarder::start()
 {
     if (m_worker)
         return;
-    m_worker = new ForwardWorker(m_localConnectionString, m_server);
+    m_worker = new ForwardWorker(m_localConnectionString, m_server, m_operationTimeoutMs);
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &ForwardWorker::statusChanged, this, &Forwarder::takeStatus);

@@ -12,7 +12,8 @@ class ForwardWorker;
 // Forwards the kiosk's physicians and orders from its local database to the
 // server, every intervalSeconds and on forwardNow(). The work runs on a
 // thread of its own with connections of its own: nothing here blocks the
-// thread that made the Forwarder.
+// thread that made the Forwarder. Destroying it waits for the operation
+// under way, which the operation timeout bounds.
 class Forwarder final : public QObject
 {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
     Forwarder(QString localConnectionString, ServerSettings server, QObject* parent = nullptr);
     ~Forwarder() override;
 
+    // The longest wait for one operation on the server (15 s unless set);
+    // set before start().
+    void setOperationTimeout(int milliseconds) { m_operationTimeoutMs = milliseconds; }
     void start();
     ForwardStatus status() const;
 
@@ -35,6 +39,7 @@ private:
 
     QString m_localConnectionString;
     ServerSettings m_server;
+    int m_operationTimeoutMs = 15000;
     QThread m_thread;
     ForwardWorker* m_worker = nullptr; // lives on m_thread
     mutable QMutex m_statusMutex;

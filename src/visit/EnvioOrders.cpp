@@ -3,6 +3,7 @@
 #include "core/GlimUtils.h"
 #include "core/Logging.h"
 #include "data/DmDatos.h"
+#include "data/GlobalIdentity.h"
 #include "data/SqlDataSet.h"
 
 #include <QSqlQuery>
@@ -40,8 +41,9 @@ bool StoreOrders(TdmDatos& data, const QString& email, const QStringList& orders
     // All the orders or none: a second press after a failure stores no line twice.
     database.write([&] {
         QSqlQuery insert = database.prepare(
-            QStringLiteral("INSERT INTO Orders (idUsuario, Pedido) VALUES (?, ?)"));
+            QStringLiteral("INSERT INTO Orders (IdGlobal, idUsuario, Pedido) VALUES (?, ?, ?)"));
         for (const QString& order : orders) {
+            insert.addBindValue(GlobalIdentity::newId());
             insert.addBindValue(*id);
             insert.addBindValue(order);
             database.exec(insert);

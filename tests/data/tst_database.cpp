@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -44,6 +45,7 @@ private slots:
     void refusedProviders();
     void createsSchema();
     void existingDatabaseUsedAsIs();
+    void oldDatabaseGainsIdentities();
     void openFailures_data();
     void openFailures();
     void failedWriteRollsBack();
@@ -146,12 +148,12 @@ void TestDatabaseLayer::createsSchema()
         db.setConnectionString(test.connectionString());
         db.open();
         QVERIFY(db.isOpen());
-        QCOMPARE(
-            columns(db.handle(), QStringLiteral("Usuarios")),
-            QStringList({"idusuario", "nombre", "apellido1", "apellido2", "email", "especialidad",
-                         "nespecialidad", "provincia", "nprovincia", "firma"}));
+        QCOMPARE(columns(db.handle(), QStringLiteral("Usuarios")),
+                 QStringList({"idusuario", "nombre", "apellido1", "apellido2", "email",
+                              "especialidad", "nespecialidad", "provincia", "nprovincia", "firma",
+                              "idglobal", "fecharegistro"}));
         QCOMPARE(columns(db.handle(), QStringLiteral("Orders")),
-                 QStringList({"idorder", "idusuario", "pedido", "enviado", "fecha"}));
+                 QStringList({"idorder", "idusuario", "pedido", "enviado", "fecha", "idglobal"}));
 
         QSqlQuery index(db.handle());
         QVERIFY(index.exec(TestDatabase::isPostgres()
@@ -193,8 +195,8 @@ void TestDatabaseLayer::existingDatabaseUsedAsIs()
     db.setConnectionString(test.connectionString());
     db.open();
     QCOMPARE(columns(db.handle(), QStringLiteral("Usuarios")),
-             QStringList({"idusuario", "nombre", "extra"}));
-    QCOMPARE(columns(db.handle(), QStringLiteral("Orders")).size(), 5);
+             QStringList({"idusuario", "nombre", "extra", "idglobal", "fecharegistro"}));
+    QCOMPARE(columns(db.handle(), QStringLiteral("Orders")).size(), 6);
     // The dispatchers' claims, which a database made before them gains.
     QCOMPARE(columns(db.handle(), QStringLiteral("EnviosEnCurso")),
              QStringList({"idusuario", "despachador", "hasta"}));
@@ -202,6 +204,107 @@ void TestDatabaseLayer::existingDatabaseUsedAsIs()
     QVERIFY(rows.exec(QStringLiteral("SELECT Nombre FROM Usuarios WHERE IdUsuario = 7")));
     QVERIFY(rows.next());
     QCOMPARE(rows.value(0).toString(), QStringLiteral("Ana"));
+}
+
+void TestDatabaseLayer::oldDatabaseGainsIdentities()
+{
+    TestDatabase test;
+    QVERIFY(test.isValid());
+    const bool pg = TestDatabase::isPostgres();
+    const QString key = pg ? QStringLiteral("SERIAL PRIMARY KEY")
+                           : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    const QByteArray signature("\xff\xd8 a signature \x00\x01", 17);
+    {
+        QSqlDatabase direct = test.direct(QStringLiteral("setup"));
+        QSqlQuery query(direct);
+        // The tables as a kiosk made them before the identities.
+        QVERIFY(query.exec(
+            QStringLiteral("CREATE TABLE Usuarios (IdUsuario %1, Nombre TEXT, Apellido1 TEXT, "
+                           "Apellido2 TEXT, Email TEXT, especialidad TEXT, nEspecialidad INTEGER, "
+                           "Provincia TEXT, nProvincia INTEGER, Firma %2)")
+                .arg(key, pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"))));
+        QVERIFY(query.exec(
+            QStringLiteral("CREATE TABLE Orders (IdOrder %1, idUsuario INTEGER, "
+                           "Pedido TEXT, Enviado BOOLEAN, Fecha %2)")
+                .arg(key, pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME"))));
+        QVERIFY(query.prepare(
+            QStringLiteral("INSERT INTO Usuarios (Nombre, Email, Firma) VALUES (?, ?, ?)")));
+        for (int i = 1; i <= 3; ++i) {
+            query.addBindValue(QStringLiteral("Médico %1").arg(i));
+            query.addBindValue(QStringLiteral("m%1@hospital.example").arg(i));
+            query.addBindValue(signature);
+            QVERIFY(query.exec());
+        }
+        QVERIFY(query.prepare(
+            QStringLiteral("INSERT INTO Orders (idUsuario, Pedido, Enviado) VALUES (?, ?, ?)")));
+        for (int i = 1; i <= 4; ++i) {
+            query.addBindValue(1 + i % 3);
+            query.addBindValue(QStringLiteral("ref %1").arg(i));
+            query.addBindValue(i == 4);
+            QVERIFY(query.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+
+    const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const auto identities = [](const Database& db, const QString& sql) {
+        QStringList found;
+        QSqlQuery query(db.handle());
+        if (query.exec(sql)) {
+            while (query.next())
+                found.append(query.value(0).toString() + QLatin1Char('|') +
+                             query.value(1).toString());
+        }
+        return found;
+    };
+    QStringList users;
+    QStringList orders;
+    {
+        Database db;
+        db.setConnectionString(test.connectionString());
+        db.open();
+        users = identities(
+            db, QStringLiteral("SELECT IdGlobal, Nombre || Email || "
+                               "CASE WHEN FechaRegistro IS NULL THEN 'none' ELSE 'set' END FROM "
+                               "Usuarios ORDER BY IdUsuario"));
+        orders = identities(db, QStringLiteral("SELECT IdGlobal, idUsuario || Pedido FROM "
+                                               "Orders ORDER BY IdOrder"));
+        QCOMPARE(users.size(), 3);
+        QCOMPARE(orders.size(), 4);
+        QSet<QString> seen;
+        for (const QString& row : users + orders) {
+            const QString id = row.section(QLatin1Char('|'), 0, 0);
+            QVERIFY2(uuid.match(id).hasMatch(), qPrintable(id));
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), 7);
+        QCOMPARE(users[1].section(QLatin1Char('|'), 1), "Médico 2m2@hospital.examplenone");
+        QCOMPARE(orders[3].section(QLatin1Char('|'), 1), "2ref 4");
+        QSqlQuery kept(db.handle());
+        QVERIFY(kept.exec(QStringLiteral("SELECT Firma FROM Usuarios WHERE IdUsuario = 3")) &&
+                kept.next());
+        QCOMPARE(kept.value(0).toByteArray(), signature);
+        QVERIFY(db.hasIndex(QStringLiteral("UX_Usuarios_IdGlobal")));
+        QVERIFY(db.hasIndex(QStringLiteral("UX_Orders_IdGlobal")));
+        // A row stored by an older program meanwhile gets one at the next open.
+        QVERIFY(
+            kept.exec(QStringLiteral("INSERT INTO Orders (idUsuario, Pedido) VALUES (3, 'x')")));
+    }
+    Database again;
+    again.setConnectionString(test.connectionString());
+    again.open();
+    const QStringList ordersAgain = identities(
+        again, QStringLiteral("SELECT IdGlobal, idUsuario || Pedido FROM Orders ORDER BY IdOrder"));
+    QCOMPARE(ordersAgain.mid(0, 4), orders);
+    QCOMPARE(ordersAgain.size(), 5);
+    QVERIFY(uuid.match(ordersAgain[4].section(QLatin1Char('|'), 0, 0)).hasMatch());
+    QCOMPARE(
+        identities(again,
+                   QStringLiteral("SELECT IdGlobal, Nombre || Email || "
+                                  "CASE WHEN FechaRegistro IS NULL THEN 'none' ELSE 'set' END FROM "
+                                  "Usuarios ORDER BY IdUsuario")),
+        users);
 }
 
 void TestDatabaseLayer::openFailures_data()
