@@ -53,6 +53,9 @@ void ForwardWorker::forwardNow()
         succeeded();
     } catch (const CorvanaError& error) {
         failed(error.message());
+        // The next run connects afresh: no retry of a dead session is logged
+        // again each interval.
+        m_remote.reset();
     }
     try {
         countPending();

@@ -38,6 +38,9 @@ public:
     bool stall() { return command("stall"); }
     bool resume() { return command("resume"); }
     bool cut() { return command("cut"); }
+    // Cuts, and refuses new connections until up(): a server that is off.
+    bool down() { return command("down"); }
+    bool up() { return command("up"); }
 
 private:
     bool command(const char* text)

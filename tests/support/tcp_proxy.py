@@ -13,6 +13,8 @@ one a line on stdin, each answered with "ok":
           forwarded either
   resume  forward again (what was held back goes on)
   cut     close every connection at once
+  down    cut, and close every new connection at once (a server that is off)
+  up      accept and forward new connections again
 It ends when stdin is closed.
 """
 
@@ -26,6 +28,7 @@ class Proxy:
         self.flowing = asyncio.Event()
         self.flowing.set()
         self.writers = set()
+        self.down = False
 
     async def pump(self, reader, writer):
         try:
@@ -42,6 +45,9 @@ class Proxy:
             writer.close()
 
     async def handle(self, client_reader, client_writer):
+        if self.down:
+            client_writer.transport.abort()
+            return
         self.writers.add(client_writer)
         try:
             await self.flowing.wait()
@@ -62,10 +68,13 @@ class Proxy:
             self.flowing.clear()
         elif line == "resume":
             self.flowing.set()
-        elif line == "cut":
+        elif line in ("cut", "down"):
+            self.down = line == "down"
             for writer in list(self.writers):
                 writer.transport.abort()
             self.writers.clear()
+        elif line == "up":
+            self.down = False
 
 
 async def main():

@@ -1,0 +1,391 @@
+#include "core/CorvanaError.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
+#include "forward/ForwardLedger.h"
+#include "forward/Forwarder.h"
+
+#include "KioskFixture.h"
+#include "support/TcpProxy.h"
+#include "support/TestDatabase.h"
+
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// Every line logged while it lives, from any thread.
+class LogCapture final
+{
+public:
+    LogCapture()
+    {
+        const QMutexLocker lock(&s_mutex);
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::store);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    qsizetype count(const QString& text) const
+    {
+        const QMutexLocker lock(&s_mutex);
+        return s_lines.filter(text).size();
+    }
+    QStringList lines() const
+    {
+        const QMutexLocker lock(&s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void store(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        const QMutexLocker lock(&s_mutex);
+        s_lines.append(text);
+    }
+    static inline QMutex s_mutex;
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+bool allForwarded(const ForwardStatus& status)
+{
+    return !status.failing && status.pendingUsers == 0 && status.pendingOrders == 0;
+}
+
+// Waits for a status that done accepts among those the spy records.
+bool waitFor(QSignalSpy& spy, const std::function<bool(const ForwardStatus&)>& done,
+             int timeoutMs = 60000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    qsizetype seen = 0;
+    for (;;) {
+        while (seen < spy.size()) {
+            if (done(spy.at(seen++).at(0).value<ForwardStatus>()))
+                return true;
+        }
+        if (deadline.hasExpired() || !spy.wait(static_cast<int>(deadline.remainingTime())))
+            return false;
+    }
+}
+
+} // namespace
+
+class TestForwarder final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void oldDatabaseWhileServerDownThenUp();
+    void cutOrStallInMidBatch_data();
+    void cutOrStallInMidBatch();
+    void killedAtAnyMoment();
+    void twoKiosksOfflineWithOnePhysician();
+
+private:
+    ServerSettings server(int port) const;
+    QSqlDatabase serverDirect(const QString& name) const { return m_server->direct(name); }
+
+    std::unique_ptr<TestDatabase> m_server;
+    std::unique_ptr<TcpProxy> m_proxy;
+};
+
+void TestForwarder::initTestCase()
+{
+    // Thousands of orders are stored to set the tests up.
+    QLoggingCategory::setFilterRules(QStringLiteral("corvana.visit.info=false"));
+    if (!TestDatabase::isPostgres())
+        QSKIP("forwarding needs the PostgreSQL test server (the _postgres run)");
+}
+
+void TestForwarder::init()
+{
+    m_server = std::make_unique<TestDatabase>();
+    QVERIFY(m_server->isValid());
+    const QString address = TestDatabase::postgresAddress();
+    m_proxy =
+        std::make_unique<TcpProxy>(address.mid(address.lastIndexOf(QLatin1Char(':')) + 1).toInt());
+    QVERIFY(m_proxy->port() > 0);
+}
+
+void TestForwarder::cleanup()
+{
+    m_proxy.reset();
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        if (name.startsWith(QLatin1String("view")))
+            QSqlDatabase::removeDatabase(name);
+    }
+    m_server.reset();
+}
+
+// The test server's database, reached through the proxy (port 0: directly).
+ServerSettings TestForwarder::server(int port) const
+{
+    const ConnectionString parts(m_server->connectionString());
+    ServerSettings settings;
+    settings.connectionString =
+        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:%1;Initial Catalog=%2;User "
+                       "ID=corvana;")
+            .arg(port > 0 ? port
+                          : TestDatabase::postgresAddress().section(QLatin1Char(':'), 1).toInt())
+            .arg(parts.value(QStringLiteral("Initial Catalog")));
+    settings.intervalSeconds = 3600; // the tests say when
+    return settings;
+}
+
+void TestForwarder::oldDatabaseWhileServerDownThenUp()
+{
+    // A kiosk's database from before the identities, with a signature.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ORDERS.DB"));
+    const QByteArray signature(3000, '\x7f');
+    {
+        QSqlDatabase old =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        old.setDatabaseName(file);
+        QVERIFY(old.open());
+        QSqlQuery query(old);
+        QVERIFY(query.exec(QStringLiteral(
+            "CREATE TABLE Usuarios (IdUsuario INTEGER PRIMARY KEY AUTOINCREMENT, Nombre TEXT, "
+            "Apellido1 TEXT, Apellido2 TEXT, Email TEXT, especialidad TEXT, nEspecialidad "
+            "INTEGER, Provincia TEXT, nProvincia INTEGER, Firma BLOB)")));
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE Orders (IdOrder INTEGER PRIMARY KEY "
+                                          "AUTOINCREMENT, idUsuario INTEGER, Pedido TEXT, Enviado "
+                                          "BOOLEAN, Fecha DATETIME)")));
+        QVERIFY(query.prepare(
+            QStringLiteral("INSERT INTO Usuarios (Nombre, Email, Firma) VALUES (?, ?, ?)")));
+        for (int i = 1; i <= 3; ++i) {
+            query.addBindValue(QStringLiteral("Médico %1").arg(i));
+            query.addBindValue(QStringLiteral("M%1@Hospital.example").arg(i));
+            query.addBindValue(signature);
+            QVERIFY(query.exec());
+        }
+        // The last order was mailed by the kiosk itself before: it stays sent.
+        QVERIFY(query.exec(QStringLiteral(
+            "INSERT INTO Orders (idUsuario, Pedido, Enviado, Fecha) VALUES (1, 'a', NULL, NULL), "
+            "(1, '**MonoGrafía de Verolax**', NULL, NULL), (2, 'b', 0, NULL), (3, 'c', NULL, "
+            "NULL), (3, 'd', 1, '2026-03-01T10:00:00.000Z')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+    LogCapture log;
+    QVERIFY(m_proxy->down());
+    Forwarder forwarder(QStringLiteral("Provider=SQLite;Data Source=%1;").arg(file),
+                        server(m_proxy->port()));
+    forwarder.setOperationTimeout(4000);
+    QSignalSpy spy(&forwarder, &Forwarder::statusChanged);
+    forwarder.start();
+    QVERIFY(waitFor(spy, [](const ForwardStatus& s) { return s.failing; }));
+    QCOMPARE(forwarder.status().pendingUsers, 3);
+    QCOMPARE(forwarder.status().pendingOrders, 5);
+    QVERIFY(!forwarder.status().lastContact.isValid());
+    spy.clear();
+    forwarder.forwardNow();
+    QVERIFY(waitFor(spy, [](const ForwardStatus& s) { return s.failing; }));
+    QCOMPARE(log.count(QStringLiteral("forwarding to the server fails")), 1);
+
+    QVERIFY(m_proxy->up());
+    spy.clear();
+    forwarder.forwardNow();
+    QVERIFY(waitFor(spy, allForwarded));
+    QVERIFY(forwarder.status().lastContact.isValid());
+    spy.clear();
+    forwarder.forwardNow();
+    QVERIFY(waitFor(spy, allForwarded));
+    QCOMPARE(log.count(QStringLiteral("forwarding to the server works again")), 1);
+    QCOMPARE(log.count(QStringLiteral("forwarding to the server fails")), 1);
+    for (const QString& line : log.lines()) {
+        QVERIFY2(!line.contains(QLatin1Char('@')) && !line.contains(QLatin1String("Médico")),
+                 qPrintable(line));
+    }
+
+    const ServerView view(serverDirect(QStringLiteral("view-old")));
+    QVERIFY(view.everyRowOnce());
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 3);
+    const QMultiHash<QString, QString> expected{
+        {"m1@hospital.example", "a"},
+        {"m1@hospital.example", "**MonoGrafía de Verolax**"},
+        {"m2@hospital.example", "b"},
+        {"m3@hospital.example", "c"},
+        {"m3@hospital.example", "d"}};
+    QVERIFY(sameOrders(view.orders(), expected));
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Orders WHERE Enviado")), 1);
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios WHERE length(Firma) = 3000 "
+                                       "AND IdGlobal IS NOT NULL")),
+             3);
+}
+
+void TestForwarder::cutOrStallInMidBatch_data()
+{
+    QTest::addColumn<bool>("stall");
+    QTest::newRow("cut") << false;
+    QTest::newRow("stall") << true;
+}
+
+void TestForwarder::cutOrStallInMidBatch()
+{
+    QFETCH(bool, stall);
+    Kiosk kiosk;
+    kiosk.fill(QStringLiteral("k"), 450, 2);
+    // Another kiosk's forwarder holds the server's turn: this one waits in
+    // the middle of its first batch's transaction.
+    QSqlDatabase other = serverDirect(QStringLiteral("view-other"));
+    QSqlQuery turn(other);
+    QVERIFY(turn.exec(QStringLiteral("SELECT pg_advisory_lock(%1, 1)").arg(0x436f7277)));
+
+    Forwarder forwarder(kiosk.connectionString(), server(m_proxy->port()));
+    forwarder.setOperationTimeout(6000);
+    QSignalSpy spy(&forwarder, &Forwarder::statusChanged);
+    forwarder.start();
+    const ServerView view(other);
+    QTRY_VERIFY_WITH_TIMEOUT(view.count(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE "
+                                                       "locktype = 'advisory' AND NOT granted")) ==
+                                 1,
+                             20000);
+    QVERIFY(stall ? m_proxy->stall() : m_proxy->cut());
+    QVERIFY(turn.exec(QStringLiteral("SELECT pg_advisory_unlock(%1, 1)").arg(0x436f7277)));
+    QVERIFY(waitFor(spy, [](const ForwardStatus& s) { return s.failing; }));
+    QCOMPARE(forwarder.status().pendingUsers, 450);
+
+    if (stall)
+        QVERIFY(m_proxy->resume());
+    spy.clear();
+    forwarder.forwardNow();
+    QVERIFY(waitFor(spy, allForwarded));
+    QVERIFY(view.everyRowOnce());
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 450);
+    QVERIFY(sameOrders(view.orders(), kiosk.orders()));
+}
+
+void TestForwarder::killedAtAnyMoment()
+{
+    Kiosk kiosk;
+    kiosk.fill(QStringLiteral("kill"), 700, 3);
+    ForwardLedger(kiosk.data().DBconexion()).prepare();
+    const QString serverConnection = server(0).connectionString;
+    const auto startChild = [&](QProcess& child) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("corvana.forward.debug=true"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral(FORWARD_CHILD), {kiosk.connectionString(), serverConnection});
+        return child.waitForStarted();
+    };
+    const ServerView view(serverDirect(QStringLiteral("view-kill")));
+
+    {
+        // Killed after the server committed a batch and before the kiosk
+        // marked it: the kiosk's database is locked by another writer then.
+        QSqlDatabase locker =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("view-locker"));
+        locker.setDatabaseName(kiosk.file());
+        QVERIFY(locker.open());
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QProcess child;
+        QVERIFY(startChild(child));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAll()).contains("server committed"), 30000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 200);
+        QCOMPARE(ForwardLedger(kiosk.data().DBconexion()).pendingUsers(), 700);
+    }
+
+    // Then killed at random points of its work.
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    qInfo() << "kill points from seed" << seed;
+    for (int round = 0; round < 6; ++round) {
+        QProcess child;
+        QVERIFY(startChild(child));
+        const int lines = random.bounded(12);
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += child.readAll()).count("committed") + output.count("marked") >= lines ||
+                child.state() == QProcess::NotRunning,
+            30000);
+        child.kill();
+        child.waitForFinished();
+    }
+
+    QProcess last;
+    QVERIFY(startChild(last));
+    QVERIFY(last.waitForFinished(120000));
+    QCOMPARE(last.exitCode(), 0);
+    QVERIFY(view.everyRowOnce());
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 700);
+    QVERIFY(sameOrders(view.orders(), kiosk.orders()));
+    const ForwardLedger ledger(kiosk.data().DBconexion());
+    QCOMPARE(ledger.pendingUsers(), 0);
+    QCOMPARE(ledger.pendingOrders(), 0);
+}
+
+void TestForwarder::twoKiosksOfflineWithOnePhysician()
+{
+    Kiosk first;
+    Kiosk second;
+    const QDateTime morning = QDateTime::currentDateTimeUtc().addSecs(-7200);
+    const QDateTime noon = morning.addSecs(3600);
+    // The same physician on both, in other capitals; the second kiosk saw him
+    // last, with a new signature.
+    first.registerPhysician(QStringLiteral("Ana.Perez@Hospital.example"), QStringLiteral("Ana"),
+                            QByteArray(500, 'A'), morning, {"1a", "1b", "1c"});
+    second.registerPhysician(QStringLiteral("ana.perez@hospital.example"),
+                             QStringLiteral("Ana María"), QByteArray(700, 'B'), noon, {"2a", "2b"});
+    // Many more seen by both, the later registration alternating, so that
+    // both forwarders write the same physicians at the same time.
+    for (int i = 0; i < 300; ++i) {
+        const QString email = QStringLiteral("p%1@h.example").arg(i);
+        const bool firstIsLater = i % 2 == 0;
+        first.registerPhysician(email.toUpper(), QStringLiteral("uno %1").arg(i),
+                                QByteArray(100, '1'), firstIsLater ? noon : morning,
+                                {QStringLiteral("uno %1").arg(i)});
+        second.registerPhysician(email, QStringLiteral("dos %1").arg(i), QByteArray(100, '2'),
+                                 firstIsLater ? morning : noon, {QStringLiteral("dos %1").arg(i)});
+    }
+
+    Forwarder one(first.connectionString(), server(0));
+    Forwarder two(second.connectionString(), server(0));
+    QSignalSpy spyOne(&one, &Forwarder::statusChanged);
+    QSignalSpy spyTwo(&two, &Forwarder::statusChanged);
+    one.start();
+    two.start();
+    QVERIFY(waitFor(spyOne, allForwarded));
+    QVERIFY(waitFor(spyTwo, allForwarded));
+
+    const ServerView view(serverDirect(QStringLiteral("view-two")));
+    QVERIFY(view.everyRowOnce());
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 301);
+    QVERIFY(sameOrders(view.orders(), unite({&first, &second})));
+    QSqlQuery ana(view.db());
+    QVERIFY(ana.exec(QStringLiteral("SELECT Nombre, Email, Firma FROM Usuarios "
+                                    "WHERE lower(Email) = 'ana.perez@hospital.example'")));
+    QVERIFY(ana.next());
+    QCOMPARE(ana.value(0).toString(), QStringLiteral("Ana María"));
+    QCOMPARE(ana.value(1).toString(), QStringLiteral("ana.perez@hospital.example"));
+    QCOMPARE(ana.value(2).toByteArray(), QByteArray(700, 'B'));
+    // Every physician holds his later registration's data.
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios WHERE FechaRegistro < "
+                                       "(SELECT MAX(FechaRegistro) FROM Usuarios)")),
+             0);
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios WHERE Nombre LIKE 'uno %' "
+                                       "AND Email LIKE 'P%'")),
+             150);
+}
+
+QTEST_GUILESS_MAIN(TestForwarder)
+#include "tst_forwarder.moc"

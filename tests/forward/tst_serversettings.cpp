@@ -1,0 +1,85 @@
+#include "forward/ServerSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestServerSettings final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void read_data();
+    void read();
+    void noSection();
+};
+
+void TestServerSettings::read_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QStringList>("problems");
+    const QByteArray server = "Provider=PostgreSQL;\r\nData Source=srv.example:5432;\r\n"
+                              "Initial Catalog=corvana;\r\nUser ID=corvana;\r\nPassword=x;\r\n";
+    const QString connection =
+        QStringLiteral("Provider=PostgreSQL;Data Source=srv.example:5432;"
+                       "Initial Catalog=corvana;User ID=corvana;Password=x;");
+    QTest::newRow("sound") << server + "Intervalo=10;\r\n" << connection << 10 << QStringList();
+    QTest::newRow("interval first, no ;")
+        << "intervalo = 45\r\n" + server << connection << 45 << QStringList();
+    QTest::newRow("default interval") << server << connection << 30 << QStringList();
+    QTest::newRow("interval not a number")
+        << server + "Intervalo=pronto;\r\n"
+        << connection << 0
+        << QStringList{"«Intervalo» debe ser un número de segundos mayor que cero; se usarán 30"};
+    QTest::newRow("interval zero")
+        << server + "Intervalo=0;\r\n"
+        << connection << 0
+        << QStringList{"«Intervalo» debe ser un número de segundos mayor que cero; se usarán 30"};
+    QTest::newRow("a file, not a server")
+        << QByteArray("Provider=SQLite;\nData Source=/tmp/x.db;\n")
+        << "Provider=SQLite;Data Source=/tmp/x.db;" << 30
+        << QStringList{"«Provider» debe ser «PostgreSQL;» (¿falta el «;» final de una línea?)",
+                       "falta «Initial Catalog» (el nombre de la base de datos)",
+                       "falta «User ID» (el usuario del servidor)"};
+    QTest::newRow("empty section")
+        << QByteArray() << QString() << 30
+        << QStringList{"«Provider» debe ser «PostgreSQL;» (¿falta el «;» final de una línea?)",
+                       "falta «Data Source» (el servidor: host o host:puerto)",
+                       "falta «Initial Catalog» (el nombre de la base de datos)",
+                       "falta «User ID» (el usuario del servidor)"};
+}
+
+void TestServerSettings::read()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QString, connection);
+    QFETCH(int, interval);
+    QFETCH(QStringList, problems);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("CONF.INI")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[CONEXION]\r\nProvider=SQLite;\r\n[servidor]\r\n" + section +
+               "[MAIL]\r\nHOST=smtp.example\r\n");
+    file.close();
+    const std::optional<ServerSettings> settings = ServerSettings::read(file.fileName());
+    QVERIFY(settings);
+    QCOMPARE(settings->connectionString, connection);
+    QCOMPARE(settings->intervalSeconds, interval);
+    QCOMPARE(settings->problems(), problems);
+}
+
+void TestServerSettings::noSection()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("CONF.INI")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[CONEXION]\nProvider=PostgreSQL;\nData Source=srv.example;\n");
+    file.close();
+    QVERIFY(!ServerSettings::read(file.fileName()));
+    QVERIFY(!ServerSettings::read(dir.filePath(QStringLiteral("missing.ini"))));
+}
+
+QTEST_GUILESS_MAIN(TestServerSettings)
+#include "tst_serversettings.moc"
