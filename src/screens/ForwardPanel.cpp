@@ -43,9 +43,13 @@ QString ForwardPanel::pendingText(const ForwardStatus& status)
 {
     if (status.pendingUsers <= 0 && status.pendingOrders <= 0)
         return QStringLiteral("No queda nada por reenviar al servidor.");
-    return QStringLiteral("Esperan para reenviarse al servidor: %1 y %2.")
-        .arg(counted(status.pendingUsers, QStringLiteral("médico"), QStringLiteral("médicos")),
-             counted(status.pendingOrders, QStringLiteral("pedido"), QStringLiteral("pedidos")));
+    QStringList parts;
+    if (status.pendingUsers > 0)
+        parts << counted(status.pendingUsers, QStringLiteral("médico"), QStringLiteral("médicos"));
+    if (status.pendingOrders > 0)
+        parts << counted(status.pendingOrders, QStringLiteral("pedido"), QStringLiteral("pedidos"));
+    return QStringLiteral("Esperan para reenviarse al servidor: %1.")
+        .arg(parts.join(QStringLiteral(" y ")));
 }
 
 QString ForwardPanel::contactText(const ForwardStatus& status)
