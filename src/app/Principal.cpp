@@ -4,8 +4,8 @@
 #include "controls/ColorValue.h"
 #include "controls/EffectsPanel.h"
 #include "controls/ErrorBox.h"
-#include "controls/KeyboardDock.h"
 #include "controls/IdleNotice.h"
+#include "controls/KeyboardDock.h"
 #include "controls/MessageBoxes.h"
 #include "controls/MessageDialog.h"
 #include "core/CorvanaError.h"
@@ -18,8 +18,9 @@
 #include "data/CorvanaOrder.h"
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
-#include "screens/DlgGestorPedidos.h"
+#include "forward/Forwarder.h"
 #include "movie/FlashPagePool.h"
+#include "screens/DlgGestorPedidos.h"
 #include "screens/FormContainer.h"
 #include "screens/FormEntrada.h"
 #include "screens/FormEnvio.h"
@@ -305,10 +306,28 @@ void T_principal::openDatabase()
     if (!dmDatos)
         return;
     // Without a database the presentation runs on; the error is shown.
-    ErrorBox::guard([] {
-        dmDatos->ConfigureConnection();
-        dmDatos->OpenDatabase();
-    });
+    if (ErrorBox::guard([] {
+            dmDatos->ConfigureConnection();
+            dmDatos->OpenDatabase();
+        }))
+        startForwarding();
+}
+
+void T_principal::startForwarding()
+{
+    if (m_forwarder)
+        return;
+    const std::optional<ServerSettings> server =
+        ServerSettings::read(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
+    if (!server)
+        return;
+    for (const QString& problem : server->problems())
+        qCWarning(lcApp).noquote() << "[SERVIDOR] of CONF.INI:" << problem;
+    // The visit stores in the kiosk's own database; the server is written
+    // from another thread, and only there.
+    m_forwarder = new Forwarder(dmDatos->DBconexion().connectionString(), *server, this);
+    m_forwarder->start();
+    qCInfo(lcApp) << "forwarding to the server every" << server->intervalSeconds << "s";
 }
 
 void T_principal::askToQuit()

@@ -5,6 +5,7 @@
 class EffectsPanel;
 class FormContainer;
 class FormTransitions;
+class Forwarder;
 class KeyboardDock;
 class IdleNotice;
 class IdleWatch;
@@ -39,6 +40,9 @@ public:
     // The end of a visit left alone and its notice; none when start-up failed.
     IdleWatch* idleWatch() const { return m_idleWatch; }
     IdleNotice* idleNotice() const { return m_idleNotice; }
+    // Forwarding the kiosk's database to the server of CONF.INI's [SERVIDOR],
+    // once the database is open; none without that section.
+    Forwarder* forwarder() const { return m_forwarder; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,6 +54,7 @@ private:
     bool loadSettings();
     void askToQuit();
     void openDatabase();
+    void startForwarding();
     void watchForIdleVisits();
     IdleTimes readIdleTimes() const;
     bool mayEndVisit() const;
@@ -62,6 +67,7 @@ private:
     KeyboardDock* m_keyboardDock;
     IdleWatch* m_idleWatch = nullptr;
     IdleNotice* m_idleNotice = nullptr;
+    Forwarder* m_forwarder = nullptr;
     bool m_started = false;
     bool m_askingToQuit = false;
     // A visit ended by itself: the first screen comes next, whatever the

@@ -69,8 +69,9 @@ int ForwardLedger::pendingUsers() const
 int ForwardLedger::pendingOrders() const
 {
     QSqlQuery query = m_local.prepare(
-        QStringLiteral("SELECT COUNT(*) FROM Orders o WHERE NOT EXISTS (SELECT 1 FROM "
-                       "ReenvioOrders f WHERE f.IdOrder = o.IdOrder)"));
+        QStringLiteral("SELECT COUNT(*) FROM Orders o JOIN Usuarios u ON u.IdUsuario = "
+                       "o.idUsuario WHERE NOT EXISTS (SELECT 1 FROM ReenvioOrders f WHERE "
+                       "f.IdOrder = o.IdOrder)"));
     m_local.exec(query);
     return query.next() ? query.value(0).toInt() : 0;
 }

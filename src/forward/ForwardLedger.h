@@ -8,7 +8,8 @@ class Database;
 // database: ReenvioUsuarios (a physician, the FechaRegistro forwarded and the
 // server's IdUsuario he became) and ReenvioOrders (an order forwarded). A
 // physician is pending until his current FechaRegistro was forwarded; an
-// order until it was, and it waits for its physician's first forward.
+// order of a stored physician until it was, and it waits for his first
+// forward.
 // Rows are marked only after the server committed them.
 class ForwardLedger final
 {

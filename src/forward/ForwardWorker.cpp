@@ -12,9 +12,15 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int kDefaultIntervalSeconds = 30;
+[[maybe_unused]] constexpr int kBackgroundNice = 10;
 
 } // namespace
 
@@ -29,6 +35,10 @@ ForwardWorker::~ForwardWorker() = default;
 
 void ForwardWorker::start()
 {
+#ifdef Q_OS_LINUX
+    // Background work: the screen thread comes first when both want a core.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+#endif
     m_timer = new QTimer(this);
     m_timer->setInterval(std::chrono::seconds(
         m_server.intervalSeconds > 0 ? m_server.intervalSeconds : kDefaultIntervalSeconds));
