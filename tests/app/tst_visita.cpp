@@ -268,6 +268,8 @@ private:
     void pressOnMainMenu(const QString& selector, const QString& command, const QString& args,
                          bool leaves = false);
     void writeFlashMainMenu();
+    // Opens the operator's dispatcher dialog from the main menu.
+    void openControls();
     void shot(const QString& name);
     // Types the fields, picks the lists' entries, signs and continues.
     void fillRegistration(const QStringList& fields, int especialidad, int provincia);
@@ -465,6 +467,17 @@ void TestVisita::pressOnMainMenu(const QString& selector, const QString& command
         }
     }
     QFAIL(qPrintable(command));
+}
+
+void TestVisita::openControls()
+{
+    // The operator's corner: three clicks on the logo of the main menu movie
+    // (the Flash menu has a button of its own).
+    if (flashMainMenu())
+        pressOnMainMenu(QString(), QStringLiteral("ONCONTROLES"), QString());
+    else
+        js(QStringLiteral(
+            "var l = document.getElementById('logo'); l.click(); l.click(); l.click();"));
 }
 
 void TestVisita::shot(const QString& name)
@@ -728,13 +741,7 @@ void TestVisita::dispatchOfPendingRequests()
             QTest::keyClick(w, Qt::Key_Escape);
         });
 
-    // The operator's corner: three clicks on the logo of the main menu movie
-    // (the Flash menu has a button of its own).
-    if (flashMainMenu())
-        pressOnMainMenu(QString(), QStringLiteral("ONCONTROLES"), QString());
-    else
-        js(QStringLiteral(
-            "var l = document.getElementById('logo'); l.click(); l.click(); l.click();"));
+    openControls();
     QTRY_VERIFY_WITH_TIMEOUT(script.done(), 60000);
     QCOMPARE(physicians, QList<int>{2});
     QCOMPARE(script.answered, QStringList{QStringLiteral("Envíos pendientes enviados [Aceptar]")});
@@ -776,11 +783,7 @@ void TestVisita::forwardedToTheServer()
                    shot(QStringLiteral("09-gestor-reenviado"));
                    QTest::keyClick(w, Qt::Key_Escape);
                });
-    if (flashMainMenu())
-        pressOnMainMenu(QString(), QStringLiteral("ONCONTROLES"), QString());
-    else
-        js(QStringLiteral(
-            "var l = document.getElementById('logo'); l.click(); l.click(); l.click();"));
+    openControls();
     QTRY_VERIFY_WITH_TIMEOUT(script.done(), 90000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(!sendOffered);
