@@ -21,7 +21,7 @@ ServerDirectory::ServerDirectory(ServerSettings server, QObject* parent)
     connect(m_worker, &ServerDirectoryWorker::readFailed, this, &ServerDirectory::readFailed);
     // The thread outlives this object while a call to the server finishes,
     // then ends and frees itself.
-    connect(m_worker, &QObject::destroyed, m_thread, &QThread::quit);
+    connect(m_worker, &QObject::destroyed, m_thread, &QThread::quit, Qt::DirectConnection);
     connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     m_thread->start();
 }

@@ -46,6 +46,8 @@ private slots:
     void searchesTheServerToo();
     void physicianOfTheServerStoredWhenHeRegisters();
     void silentServerLeavesTheKiosksResults();
+    void identityFromTheServerChecked_data();
+    void identityFromTheServerChecked();
 
 private:
     using Action = std::function<void(TfrmCogerUsuario*)>;
@@ -592,6 +594,41 @@ void TestFrmCogerUsuario::silentServerLeavesTheKiosksResults()
     QCOMPARE(localFound, (QList<int>{1, 1, 1, 1}));
     QCOMPARE(surnames, QStringList{QStringLiteral("García")});
     QCOMPARE(label, QStringLiteral("Buscando también en el servidor..."));
+}
+
+void TestFrmCogerUsuario::identityFromTheServerChecked_data()
+{
+    QTest::addColumn<QString>("idGlobal");
+    QTest::newRow("no UUID") << "x'); DROP TABLE Usuarios; --";
+    QTest::newRow("in capitals") << "6B126DFF-E49D-4B22-BEB0-78BD3D2FB3CC";
+    QTest::newRow("another physician's here") << QString();
+}
+
+void TestFrmCogerUsuario::identityFromTheServerChecked()
+{
+    QFETCH(QString, idGlobal);
+    const int ana =
+        addPhysician(QStringLiteral("Ana"), QStringLiteral("García"), QStringLiteral("ana@x.es"));
+    const auto identity = [this](int id) {
+        QSqlQuery query = m_dm->DBconexion().prepare(
+            QStringLiteral("SELECT IdGlobal FROM Usuarios WHERE IdUsuario = ?"));
+        query.addBindValue(id);
+        m_dm->DBconexion().exec(query);
+        return query.next() ? query.value(0).toString() : QString();
+    };
+    const QString anas = identity(ana);
+    ServerPick pick;
+    pick.physician.nombre = QStringLiteral("Bruno");
+    pick.physician.email = QStringLiteral("bruno@x.es");
+    pick.idGlobal = idGlobal.isEmpty() ? anas : idGlobal;
+
+    // He is stored all the same, under an identity of his own.
+    const int bruno = StoreServerPick(*m_dm, pick.physician, pick);
+    QVERIFY(bruno != ana);
+    QCOMPARE(m_dm->ReadUser(bruno)->nombre, QStringLiteral("Bruno"));
+    QVERIFY(!identity(bruno).isEmpty());
+    QVERIFY(identity(bruno) != pick.idGlobal);
+    QCOMPARE(identity(ana), anas);
 }
 
 QTEST_MAIN(TestFrmCogerUsuario)
