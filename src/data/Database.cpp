@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -352,6 +353,50 @@ void Database::exec(QSqlQuery& query) const
     if (!query.exec())
         fail(query.lastError());
     m_sessionLost = false;
+}
+
+QList<QList<QByteArray>> Database::execParams(const QByteArray& sql,
+                                              const QList<QByteArray>& values,
+                                              const QList<bool>& binary) const
+{
+    if (m_engine != DatabaseEngine::PostgreSQL)
+        throw CorvanaError(QStringLiteral("La base de datos no es un servidor PostgreSQL."));
+    reconnectIfLost();
+    const Bounded bounded(*this);
+    PGconn* conn = pgConnection(handle());
+    std::vector<const char*> params;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        params.push_back(values[i].isNull() ? nullptr : values[i].constData());
+        lengths.push_back(static_cast<int>(values[i].size()));
+        formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
+    }
+    PGresult* result = conn
+                           ? PQexecParams(conn, sql.constData(), static_cast<int>(params.size()),
+                                          nullptr, params.data(), lengths.data(), formats.data(), 0)
+                           : nullptr;
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result)
+                                                  : conn ? PQerrorMessage(conn)
+                                                         : "");
+        const QString state =
+            QString::fromLatin1(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
+        PQclear(result);
+        fail(QSqlError(message, message, QSqlError::StatementError, state));
+    }
+    QList<QList<QByteArray>> rows;
+    for (int r = 0; r < PQntuples(result); ++r) {
+        QList<QByteArray> row;
+        for (int c = 0; c < PQnfields(result); ++c)
+            row.append(PQgetisnull(result, r, c) ? QByteArray()
+                                                 : QByteArray(PQgetvalue(result, r, c)));
+        rows.append(row);
+    }
+    PQclear(result);
+    m_sessionLost = false;
+    return rows;
 }
 
 void Database::run(const QString& sql) const

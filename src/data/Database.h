@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,6 +52,13 @@ public:
     QSqlQuery prepare(const QString& sql) const;
     // Executes a prepared query; throws with a clear text when it fails.
     void exec(QSqlQuery& query) const;
+    // PostgreSQL only: one statement with $n parameters sent as they are,
+    // those marked binary as bytes (Qt's driver writes every value into the
+    // statement's text, which the server then scans byte by byte). A null
+    // QByteArray is NULL. The rows come back as text. Bounded and reported
+    // as exec() is.
+    QList<QList<QByteArray>> execParams(const QByteArray& sql, const QList<QByteArray>& values,
+                                        const QList<bool>& binary) const;
     // Runs work inside one write transaction (immediate on SQLite, so the
     // write lock is taken at the start) and commits it; on any failure rolls
     // back and rethrows, so nothing is half-written. Inside another write the

@@ -125,33 +125,38 @@ void ForwardWorker::forwardUsers()
 {
     ForwardLedger ledger(*m_local);
     ServerWriter writer(*m_remote);
-    qint64 after = 0;
-    while (!stopping()) {
-        const QList<PendingUser> users = ledger.users(after, kUsersPerBatch);
-        if (users.isEmpty())
-            break;
-        const QList<ForwardedUser> written = writer.writeUsers(users);
-        qCDebug(lcForward) << "server committed" << written.size() << "physicians";
-        ledger.markUsers(written);
-        qCDebug(lcForward) << "marked" << written.size() << "physicians forwarded";
-        after = users.last().localId;
-    }
+    QList<ForwardedUser> written;
+    inBatches<QList<PendingUser>>(
+        "physicians", [&](qint64 after) { return ledger.users(after, kUsersPerBatch); },
+        [&](const QList<PendingUser>& users) { written = writer.writeUsers(users); },
+        [&](const QList<PendingUser>&) { ledger.markUsers(written); });
 }
 
 void ForwardWorker::forwardOrders()
 {
     ForwardLedger ledger(*m_local);
     ServerWriter writer(*m_remote);
+    inBatches<QList<PendingOrder>>(
+        "orders", [&](qint64 after) { return ledger.orders(after, kOrdersPerBatch); },
+        [&](const QList<PendingOrder>& orders) { writer.writeOrders(orders); },
+        [&](const QList<PendingOrder>& orders) { ledger.markOrders(orders); });
+}
+
+template <typename Rows>
+void ForwardWorker::inBatches(const char* what, const std::function<Rows(qint64)>& read,
+                              const std::function<void(const Rows&)>& commit,
+                              const std::function<void(const Rows&)>& mark)
+{
     qint64 after = 0;
     while (!stopping()) {
-        const QList<PendingOrder> orders = ledger.orders(after, kOrdersPerBatch);
-        if (orders.isEmpty())
+        const Rows rows = read(after);
+        if (rows.isEmpty())
             break;
-        writer.writeOrders(orders);
-        qCDebug(lcForward) << "server committed" << orders.size() << "orders";
-        ledger.markOrders(orders);
-        qCDebug(lcForward) << "marked" << orders.size() << "orders forwarded";
-        after = orders.last().localId;
+        commit(rows);
+        qCDebug(lcForward) << "server committed" << rows.size() << what;
+        mark(rows);
+        qCDebug(lcForward) << "marked" << rows.size() << what << "forwarded";
+        after = rows.last().localId;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class Database;
@@ -41,6 +42,11 @@ private:
     void openServer();
     void forwardUsers();
     void forwardOrders();
+    // Batches read after the last one, committed on the server, then marked.
+    template <typename Rows>
+    void inBatches(const char* what, const std::function<Rows(qint64)>& read,
+                   const std::function<void(const Rows&)>& commit,
+                   const std::function<void(const Rows&)>& mark);
     bool stopping() const;
     void succeeded();
     void failed(const QString& reason);

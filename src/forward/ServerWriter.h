@@ -2,6 +2,8 @@
 
 #include "forward/ForwardRows.h"
 
+#include <QHash>
+
 class Database;
 
 // Writes forwarded rows into the server's shared tables, one transaction a
@@ -21,8 +23,9 @@ public:
 
 private:
     void takeTurn();
-    qint64 match(const PendingUser& user);
-    qint64 insert(const PendingUser& user);
+    QString castRow(const QStringList& types) const;
+    QList<qint64> matchAll(const QList<PendingUser>& users);
+    QHash<QString, qint64> insertAll(const QList<const PendingUser*>& users);
     void update(qint64 serverId, const PendingUser& user);
 
     Database& m_server;

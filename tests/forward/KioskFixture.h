@@ -56,6 +56,14 @@ public:
         return id;
     }
 
+    // "Enviar" of a physician registered before.
+    void storeOrders(const QString& email, const QStringList& orders)
+    {
+        StoreOrders(m_data, email, orders);
+        for (const QString& order : orders)
+            m_orders.insert(email.toLower(), order);
+    }
+
     // Many physicians, each with a signature and some orders, in one write.
     void fill(const QString& tag, int physicians, int ordersEach, int signatureBytes = 2048)
     {

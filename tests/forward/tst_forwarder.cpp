@@ -285,25 +285,33 @@ void TestForwarder::killedAtAnyMoment()
     };
     const ServerView view(serverDirect(QStringLiteral("view-kill")));
 
-    {
-        // Killed after the server committed a batch and before the kiosk
-        // marked it: the kiosk's database is locked by another writer then.
-        QSqlDatabase locker =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("view-locker"));
+    // Killed after the server committed a batch and before the kiosk marked
+    // it: the kiosk's database is locked by another writer then.
+    int windows = 0;
+    const auto killInWindow = [&](const QByteArray& committed) {
+        QSqlDatabase locker = QSqlDatabase::addDatabase(
+            QStringLiteral("QSQLITE"), QStringLiteral("view-locker-%1").arg(++windows));
         locker.setDatabaseName(kiosk.file());
-        QVERIFY(locker.open());
+        if (!locker.open())
+            return false;
         QSqlQuery lock(locker);
-        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        if (!lock.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return false;
         QProcess child;
-        QVERIFY(startChild(child));
+        if (!startChild(child))
+            return false;
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAll()).contains("server committed"), 30000);
+        const QDeadlineTimer deadline(30000);
+        while (!(output += child.readAll()).contains(committed) && !deadline.hasExpired())
+            child.waitForReadyRead(1000);
         child.kill();
-        QVERIFY(child.waitForFinished());
-        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 200);
-        QCOMPARE(ForwardLedger(kiosk.data().DBconexion()).pendingUsers(), 700);
-    }
+        child.waitForFinished();
+        lock.exec(QStringLiteral("ROLLBACK"));
+        return output.contains(committed);
+    };
+    QVERIFY(killInWindow("server committed 200 physicians"));
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 200);
+    QCOMPARE(ForwardLedger(kiosk.data().DBconexion()).pendingUsers(), 700);
 
     // Then killed at random points of its work.
     const quint32 seed = QRandomGenerator::global()->generate();
@@ -322,10 +330,19 @@ void TestForwarder::killedAtAnyMoment()
         child.waitForFinished();
     }
 
-    QProcess last;
-    QVERIFY(startChild(last));
-    QVERIFY(last.waitForFinished(120000));
-    QCOMPARE(last.exitCode(), 0);
+    const auto runToEnd = [&] {
+        QProcess child;
+        return startChild(child) && child.waitForFinished(120000) &&
+               child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    };
+    QVERIFY(runToEnd());
+    // New orders alone, killed between the server's commit and the mark.
+    for (int i = 0; i < 100; ++i)
+        kiosk.storeOrders(QStringLiteral("kill.%1@hospital.example").arg(i),
+                          {QStringLiteral("otra %1").arg(i)});
+    QVERIFY(killInWindow("server committed 100 orders"));
+    QCOMPARE(ForwardLedger(kiosk.data().DBconexion()).pendingOrders(), 100);
+    QVERIFY(runToEnd());
     QVERIFY(view.everyRowOnce());
     QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 700);
     QVERIFY(sameOrders(view.orders(), kiosk.orders()));
