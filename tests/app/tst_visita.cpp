@@ -758,6 +758,9 @@ void TestVisita::forwardedToTheServer()
     QVERIFY(m_window->findChild<Forwarder*>());
     QTRY_VERIFY(m_window->findChild<Forwarder*>()->status().failing);
 
+    // Lucía asked for the monograph and three references, Tomás for two.
+    const QString allWaiting =
+        QStringLiteral("Esperan para reenviarse al servidor: 2 médicos y 6 pedidos.");
     QStringList waiting;
     QStringList contact;
     bool sendOffered = true;
@@ -769,6 +772,8 @@ void TestVisita::forwardedToTheServer()
                    if (!panel)
                        return;
                    sendOffered = dialog->suiButton1()->isVisible();
+                   // As counted by the forwarder's latest try, a second ago at most.
+                   QTRY_COMPARE_WITH_TIMEOUT(panel->lblPendientes()->text(), allWaiting, 20000);
                    waiting << panel->lblPendientes()->text();
                    shot(QStringLiteral("08-gestor-reenvio"));
                    // The server comes up; the operator does not wait for the next try.
@@ -787,11 +792,8 @@ void TestVisita::forwardedToTheServer()
     QTRY_VERIFY_WITH_TIMEOUT(script.done(), 90000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(!sendOffered);
-    // Lucía asked for the monograph and three references, Tomás for two.
     QCOMPARE(waiting,
-             (QStringList{QStringLiteral("Esperan para reenviarse al servidor: 2 médicos y 6 "
-                                         "pedidos."),
-                          QStringLiteral("No queda nada por reenviar al servidor.")}));
+             (QStringList{allWaiting, QStringLiteral("No queda nada por reenviar al servidor.")}));
     QCOMPARE(contact.size(), 1);
     QVERIFY2(contact.first().startsWith(QStringLiteral("Último contacto con el servidor: ")),
              qPrintable(contact.first()));
