@@ -622,6 +622,9 @@ void PresentationChecker::checkConfIni()
             QStringLiteral("el proveedor «%1» no es válido").arg(provider), noDatabase);
     }
 
+    // A forwarding kiosk sends no mail: the server does.
+    if (checkServer())
+        return;
     const QString mail = QStringLiteral("MAIL");
     if (ini.readString(mail, QStringLiteral("HOST")).trimmed().isEmpty())
         add(CheckSeverity::Error, conf, 0, mail, QStringLiteral("falta HOST"),

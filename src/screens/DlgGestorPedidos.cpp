@@ -15,6 +15,7 @@
 #include "data/SqlDataSet.h"
 #include "mail/DataSetDispatchSource.h"
 #include "mail/RequestDispatcher.h"
+#include "screens/ForwardPanel.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -73,7 +74,8 @@ QPushButton {
     font-weight: bold;
     border-bottom: 1px solid @rule;
 }
-#Label1, #lblProgreso { color: @accent; }
+#Label1, #lblProgreso, #lblSinCorreo { color: @accent; }
+#lblPendientes, #lblContacto { color: @ink; }
 )"));
 }
 
@@ -128,7 +130,8 @@ QTableView* makeGrid(QWidget* parent, DataSetModel* model, std::initializer_list
 
 } // namespace
 
-TdlgGestorPedidos::TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner)
+TdlgGestorPedidos::TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner,
+                                     Forwarder* forwarder)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint)
     , m_dlgMensaje(dlgMensaje)
@@ -179,6 +182,13 @@ TdlgGestorPedidos::TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner)
     m_suiButton1->setCursor(Qt::PointingHandCursor);
     m_suiButton1->setAutoDefault(false);
     connect(m_suiButton1, &QPushButton::clicked, this, &TdlgGestorPedidos::suiButton1Click);
+    if (forwarder) {
+        // The server mails what this kiosk forwards; mailing here too would
+        // send it twice.
+        m_suiButton1->hide();
+        m_pnlReenvio = new ForwardPanel(*forwarder, this);
+        m_pnlReenvio->setGeometry(8, 432, 873, 82);
+    }
 
     m_pnlProcesando = new QFrame(this);
     m_pnlProcesando->setObjectName(QStringLiteral("pnlProcesando"));
@@ -255,7 +265,7 @@ void TdlgGestorPedidos::dbIDChange()
 
 void TdlgGestorPedidos::suiButton1Click()
 {
-    if (m_processing)
+    if (m_processing || m_pnlReenvio)
         return;
     ErrorBox::guard([this] { ProcessPendingRequests(); });
 }

@@ -3,6 +3,8 @@
 #include <QDialog>
 
 class DataSetModel;
+class ForwardPanel;
+class Forwarder;
 class MessageDialog;
 class QFrame;
 class QLabel;
@@ -12,13 +14,15 @@ class QTableView;
 // The manager dialog of pending requests: the registered physicians, the
 // orders and signature of the selected one, and one button that mails every
 // pending order of every physician and marks them sent, confirmed in the
-// main window's message dialog.
+// main window's message dialog. On a forwarding kiosk (a forwarder given)
+// the server mails the requests: the dialog offers "Reenviar ahora" and the
+// forwarding status instead of the sending.
 class TdlgGestorPedidos final : public QDialog
 {
     Q_OBJECT
 
 public:
-    TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner);
+    TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner, Forwarder* forwarder = nullptr);
     ~TdlgGestorPedidos() override;
 
     QTableView* suiDBGrid1() const { return m_suiDBGrid1; }
@@ -27,6 +31,8 @@ public:
     QPushButton* suiButton1() const { return m_suiButton1; }
     QFrame* pnlProcesando() const { return m_pnlProcesando; }
     QLabel* lblProgreso() const { return m_lblProgreso; }
+    // Null unless the kiosk forwards.
+    ForwardPanel* pnlReenvio() const { return m_pnlReenvio; }
     bool processing() const { return m_processing; }
 
     // The longest wait for one server reply while sending (60 s unless set).
@@ -54,6 +60,7 @@ private:
     QPushButton* m_suiButton1 = nullptr;
     QFrame* m_pnlProcesando = nullptr;
     QLabel* m_lblProgreso = nullptr;
+    ForwardPanel* m_pnlReenvio = nullptr;
     MessageDialog& m_dlgMensaje;
     bool m_processing = false;
     int m_responseTimeoutMs = 60000;

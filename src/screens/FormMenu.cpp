@@ -7,6 +7,7 @@
 #include "core/Logging.h"
 #include "data/CorvanaOrder.h"
 #include "engine/LumoraEngine.h"
+#include "forward/Forwarder.h"
 #include "movie/MoviePlayer.h"
 #include "screens/DlgGestorPedidos.h"
 #include "system/GlimUtilsSystem.h"
@@ -110,7 +111,9 @@ void TformMenu::openControls()
 {
     // A screen change already scheduled may free this screen, and the dialog
     // with it, while the dialog runs.
-    const QPointer<TdlgGestorPedidos> dialog = new TdlgGestorPedidos(dlgMensaje(), this);
+    // The main window owns the forwarder of a forwarding kiosk.
+    const QPointer<TdlgGestorPedidos> dialog =
+        new TdlgGestorPedidos(dlgMensaje(), this, window()->findChild<Forwarder*>());
     dialog->exec();
     delete dialog.data();
 }

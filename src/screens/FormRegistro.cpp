@@ -7,9 +7,12 @@
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
+#include "core/PathResolver.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
 #include "engine/LumoraEngine.h"
+#include "forward/ServerPickStore.h"
+#include "forward/ServerSettings.h"
 #include "privacy/PrivacySettings.h"
 #include "screens/ConsentTick.h"
 #include "screens/ConsentView.h"
@@ -301,7 +304,10 @@ void TformRegistro::doContinue()
         throw CorvanaError(QStringLiteral("No hay base de datos donde guardar el registro."));
     // The physician and his acceptance are stored together, or neither.
     dmDatos->DBconexion().write([this] {
-        dmDatos->SaveUser(m_pickedUserId, CurrentPhysician);
+        if (m_serverPick)
+            StoreServerPick(*dmDatos, CurrentPhysician, *m_serverPick);
+        else
+            dmDatos->SaveUser(m_pickedUserId, CurrentPhysician);
         if (m_consent)
             RecordConsent(dmDatos->CurrentUserId());
     });
@@ -334,7 +340,19 @@ void TformRegistro::edtNombreDblClick()
 
 void TformRegistro::doPick()
 {
-    m_pickedUserId = PickUser(window());
+    // A forwarding kiosk finds returning physicians on the server too.
+    const std::optional<ServerSettings> server = ServerSettings::read(
+        PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")));
+    std::optional<ServerPick> fromServer;
+    const int pickedUserId = PickUser(window(), server ? &*server : nullptr, fromServer);
+    if (fromServer) {
+        m_pickedUserId = -1;
+        m_serverPick = fromServer;
+        showPicked(fromServer->physician);
+        return;
+    }
+    m_pickedUserId = pickedUserId;
+    m_serverPick.reset();
     if (m_pickedUserId <= 0)
         return;
     const std::optional<TRegistroKMX> picked = dmDatos->ReadUser(m_pickedUserId);
@@ -343,15 +361,20 @@ void TformRegistro::doPick()
         m_pickedUserId = -1;
         return;
     }
-    m_edtNombre->setText(picked->nombre);
-    m_edtApellido1->setText(picked->apellido1);
-    m_edtApellido2->setText(picked->apellido2);
-    m_edtEmail->setText(picked->email);
+    showPicked(*picked);
+}
+
+void TformRegistro::showPicked(const TRegistroKMX& picked)
+{
+    m_edtNombre->setText(picked.nombre);
+    m_edtApellido1->setText(picked.apellido1);
+    m_edtApellido2->setText(picked.apellido2);
+    m_edtEmail->setText(picked.email);
     m_cmbEspecialidad->setCurrentIndex(
-        FindChoice(m_cmbEspecialidad->entries(), picked->especialidad));
-    m_cmbProvincia->setCurrentIndex(FindChoice(m_cmbProvincia->entries(), picked->provincia));
+        FindChoice(m_cmbEspecialidad->entries(), picked.especialidad));
+    m_cmbProvincia->setCurrentIndex(FindChoice(m_cmbProvincia->entries(), picked.provincia));
     ShowPickedConsent(m_pickedUserId);
-    LoadSignature(picked->firma);
+    LoadSignature(picked.firma);
 }
 
 void TformRegistro::ShowPickedConsent(int userId)

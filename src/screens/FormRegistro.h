@@ -2,6 +2,7 @@
 
 #include "privacy/ConsentRecords.h"
 #include "privacy/ConsentText.h"
+#include "forward/ServerPhysician.h"
 #include "screens/ScreenForm.h"
 
 #include <optional>
@@ -75,6 +76,7 @@ private:
     QLineEdit* createEdit(const QString& name);
     void doContinue();
     void doPick();
+    void showPicked(const TRegistroKMX& picked);
     bool dataValid() const;
     void ClearSignature();
     void LoadSignature(const QByteArray& firma);
@@ -103,4 +105,6 @@ private:
     std::optional<ConsentText> m_consent;
     // The picked physician's acceptance of this very text, shown ticked.
     std::optional<ConsentRecord> m_standingConsent;
+    // A physician picked from the server: stored here when he registers.
+    std::optional<ServerPick> m_serverPick;
 };

@@ -7,8 +7,11 @@
 #include "core/Logging.h"
 #include "data/DmDatos.h"
 #include "data/UserPickerModel.h"
+#include "forward/ServerDirectory.h"
+#include "screens/ServerRowsModel.h"
 
 #include <QApplication>
+#include <QConcatenateTablesProxyModel>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -25,6 +28,8 @@ constexpr int kClientHeight = 330;
 constexpr int kTitleHeight = 30;
 
 const QString kCaption = QStringLiteral("Seleccionar de la base de datos");
+const QString kTypeMore =
+    QStringLiteral("Escriba al menos tres letras para buscar también en el servidor.");
 
 QString skin()
 {
@@ -50,6 +55,7 @@ TfrmCogerUsuario {
 }
 #frmElegirUsuarioClose:hover { background: #C8423A; }
 #Label1, #lblBuscar { color: @ink; }
+#lblServidor { color: @accent; }
 #edtBuscar {
     border: 1px solid @accent;
     padding: 2px 4px;
@@ -70,13 +76,16 @@ const QList<QPair<QString, int>>& TfrmCogerUsuario::Columns()
     return columns;
 }
 
-TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
+TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner, const ServerSettings* server)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
     , m_lista(new QTableView(this))
     , m_edtBuscar(new QLineEdit(this))
     , m_label(new QLabel(this))
     , m_btnElegir(new QPushButton(QStringLiteral("Elegir"), this))
     , m_btnCerrar(new QPushButton(QStringLiteral("×"), this))
+    , m_lblServidor(new QLabel(this))
+    , m_serverRows(new ServerRowsModel(this))
+    , m_rows(new QConcatenateTablesProxyModel(this))
 {
     setObjectName(QStringLiteral("frmCogerUsuario"));
     setWindowTitle(kCaption);
@@ -148,12 +157,32 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     connect(m_btnElegir, &QPushButton::clicked, this, &TfrmCogerUsuario::btnElegirClick);
     m_edtBuscar->setFocus();
 
+    m_lblServidor->setObjectName(QStringLiteral("lblServidor"));
+    place(m_lblServidor, 16, 304, 760, 18);
+    m_serverWait.setSingleShot(true);
+    m_serverWait.setInterval(ServerDirectory::kTimeoutMs);
+    connect(&m_serverWait, &QTimer::timeout, this, &TfrmCogerUsuario::serverFailed);
+    if (server) {
+        m_server = new ServerDirectory(*server, this);
+        connect(m_server, &ServerDirectory::found, this, &TfrmCogerUsuario::serverFound);
+        connect(m_server, &ServerDirectory::searchFailed, this, [this](const QString& text) {
+            if (text == m_edtBuscar->text())
+                serverFailed();
+        });
+        connect(m_server, &ServerDirectory::picked, this, &TfrmCogerUsuario::serverPicked);
+        connect(m_server, &ServerDirectory::readFailed, this, &TfrmCogerUsuario::serverFailed);
+        m_lblServidor->setText(kTypeMore);
+    }
+
     if (!dmDatos) {
         qCWarning(lcScreens) << "the user picker has no database module";
         return;
     }
     m_model = new UserPickerModel(dmDatos->DBconexion(), dmDatos->Users().hasOrderIndex(), this);
-    m_lista->setModel(m_model);
+    // The kiosk's physicians first, then those found on the server.
+    m_rows->addSourceModel(m_model);
+    m_rows->addSourceModel(m_serverRows);
+    m_lista->setModel(m_rows);
     for (int column = 0; column < Columns().size(); ++column)
         m_lista->setColumnWidth(column, Columns().at(column).second);
     connect(m_lista->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -167,6 +196,8 @@ TfrmCogerUsuario::TfrmCogerUsuario(QWidget* owner)
     });
 }
 
+TfrmCogerUsuario::~TfrmCogerUsuario() = default;
+
 void TfrmCogerUsuario::selectUser(int id)
 {
     int row = m_model->rowOf(id);
@@ -177,7 +208,7 @@ void TfrmCogerUsuario::selectUser(int id)
     if (row < 0) {
         m_lista->selectionModel()->clearCurrentIndex();
     } else {
-        const QModelIndex index = m_model->index(row, 0);
+        const QModelIndex index = m_rows->mapFromSource(m_model->index(row, 0));
         m_lista->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                               QItemSelectionModel::Rows);
         m_lista->scrollTo(index, QAbstractItemView::PositionAtCenter);
@@ -189,7 +220,9 @@ void TfrmCogerUsuario::selectUser(int id)
 void TfrmCogerUsuario::listaMoved()
 {
     const QModelIndex current = m_lista->selectionModel()->currentIndex();
-    const int id = current.isValid() ? m_model->userId(current.row()) : -1;
+    const int local = m_model->rowCount();
+    m_serverRow = current.isValid() && current.row() >= local ? current.row() - local : -1;
+    const int id = current.isValid() && m_serverRow < 0 ? m_model->userId(current.row()) : -1;
     if (id > 0 && !m_selecting)
         m_keptUserId = id;
     if (id == m_currentUserId)
@@ -208,6 +241,73 @@ void TfrmCogerUsuario::edtBuscarChange(const QString& text)
         selectUser(m_keptUserId);
         emit searched(m_model->rowCount());
     });
+    searchServer(text);
+}
+
+void TfrmCogerUsuario::searchServer(const QString& text)
+{
+    if (!m_server)
+        return;
+    m_serverRows->setPhysicians({});
+    m_serverWait.stop();
+    m_serverWork = ServerWork::None;
+    m_btnElegir->setEnabled(true);
+    if (!m_server->search(text)) {
+        m_lblServidor->setText(kTypeMore);
+        return;
+    }
+    m_serverWork = ServerWork::Searching;
+    m_lblServidor->setText(QStringLiteral("Buscando también en el servidor..."));
+    m_serverWait.start();
+}
+
+void TfrmCogerUsuario::serverFound(const QString& text, const QList<ServerPhysician>& physicians)
+{
+    // An answer to a search typed over, or come when a physician is being read.
+    if (text != m_edtBuscar->text() || m_serverWork == ServerWork::Reading)
+        return;
+    m_serverWait.stop();
+    m_serverWork = ServerWork::None;
+    QList<ServerPhysician> shown;
+    ErrorBox::guard([&] {
+        // One registered here already is listed once, as this kiosk's.
+        for (const ServerPhysician& physician : physicians)
+            if (!dmDatos || !dmDatos->FindUser(physician.email()))
+                shown << physician;
+    });
+    m_serverRows->setPhysicians(shown);
+    m_lblServidor->setText(
+        shown.isEmpty()
+            ? QStringLiteral("El servidor no tiene más médicos con ese texto.")
+            : QStringLiteral("En cursiva, los médicos del servidor: se guardarán en este quiosco "
+                             "cuando se registren."));
+    emit serverSearched(static_cast<int>(shown.size()));
+}
+
+void TfrmCogerUsuario::serverFailed()
+{
+    const ServerWork work = m_serverWork;
+    if (work == ServerWork::None)
+        return;
+    m_serverWait.stop();
+    m_serverWork = ServerWork::None;
+    m_btnElegir->setEnabled(true);
+    m_lblServidor->setText(
+        work == ServerWork::Reading
+            ? QStringLiteral("El servidor no responde: no se han podido leer los datos de ese "
+                             "médico.")
+            : QStringLiteral("El servidor no responde: se muestran los médicos de este quiosco."));
+    emit serverUnreachable();
+}
+
+void TfrmCogerUsuario::serverPicked(const ServerPick& pick)
+{
+    if (m_serverWork != ServerWork::Reading)
+        return;
+    m_serverWait.stop();
+    m_serverWork = ServerWork::None;
+    m_serverPick = pick;
+    accept();
 }
 
 bool TfrmCogerUsuario::eventFilter(QObject* watched, QEvent* event)
@@ -235,12 +335,31 @@ void TfrmCogerUsuario::listaCellClick()
 
 void TfrmCogerUsuario::btnElegirClick()
 {
-    accept();
+    if (m_serverWork == ServerWork::Reading)
+        return;
+    const ServerPhysician* physician = m_serverRows->physician(m_serverRow);
+    if (!physician || !m_server) {
+        accept();
+        return;
+    }
+    // His whole record (the signature too) is read only now that he is chosen.
+    m_btnElegir->setEnabled(false);
+    m_serverWork = ServerWork::Reading;
+    m_lblServidor->setText(QStringLiteral("Leyendo los datos del médico en el servidor..."));
+    m_server->read(physician->serverId);
+    m_serverWait.start();
 }
 
 int PickUser(QWidget* owner)
 {
-    TfrmCogerUsuario dialog(owner);
+    std::optional<ServerPick> unused;
+    return PickUser(owner, nullptr, unused);
+}
+
+int PickUser(QWidget* owner, const ServerSettings* server, std::optional<ServerPick>& fromServer)
+{
+    fromServer.reset();
+    TfrmCogerUsuario dialog(owner, server);
     // Centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect area = dialog.frameGeometry();
@@ -248,6 +367,11 @@ int PickUser(QWidget* owner)
         dialog.move(area.topLeft());
     }
     const bool chosen = dialog.exec() == QDialog::Accepted;
+    if (chosen && dialog.serverPick()) {
+        fromServer = dialog.serverPick();
+        qCInfo(lcScreens) << "user picker returned a physician of the server";
+        return -1;
+    }
     const int id = dialog.currentUserId();
     if (dmDatos && id > 0)
         dmDatos->SetCurrentUserId(id);

@@ -6,8 +6,12 @@
 // through their own pages. With CORVANA_VISITA_SHOTS set to a folder, a
 // picture of the screen is saved there at every step. With CORVANA_VISITA_MENU
 // set to "swf" the main menu is a Flash movie written by our SWF writer, whose
-// buttons get synthesised clicks.
+// buttons get synthesised clicks. With CORVANA_VISITA_REENVIO set (a run with
+// the PostgreSQL test server) the kiosk forwards to a server that is down for
+// the whole visit; then the server comes up, the operator forwards, and
+// corvana-dispatch on the server mails the requests.
 
+#include "ForwardingServer.h"
 #include "support/smtp_fixture.h"
 
 #include "app/CorvanaApplication.h"
@@ -25,6 +29,7 @@
 #include "data/Signature.h"
 #include "data/SqlDataSet.h"
 #include "engine/LumoraEngine.h"
+#include "forward/Forwarder.h"
 #include "movie/MoviePlayer.h"
 #include "movie/WebEngine.h"
 #include "screens/ConsentView.h"
@@ -34,6 +39,7 @@
 #include "screens/FormEnvio.h"
 #include "screens/FormMenu.h"
 #include "screens/FormRegistro.h"
+#include "screens/ForwardPanel.h"
 #include "screens/RegistroChoiceBox.h"
 #include "screens/SignatureArea.h"
 #include "swfwriter/SwfWriter.h"
@@ -47,6 +53,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -94,6 +101,11 @@ const QList<FlashButton>& flashMenuButtons()
 bool flashMainMenu()
 {
     return qEnvironmentVariable("CORVANA_VISITA_MENU") == QLatin1String("swf");
+}
+
+bool forwarding()
+{
+    return qEnvironmentVariableIsSet("CORVANA_VISITA_REENVIO");
 }
 // The intro video may have to play to its end.
 constexpr int kIntroTimeout = 40000;
@@ -240,6 +252,7 @@ private slots:
     void sending();
     void secondPhysician();
     void dispatchOfPendingRequests();
+    void forwardedToTheServer();
     void databaseRowsAndMails();
     void quit();
 
@@ -257,12 +270,15 @@ private:
     void pressOnMainMenu(const QString& selector, const QString& command, const QString& args,
                          bool leaves = false);
     void writeFlashMainMenu();
+    // Opens the operator's dispatcher dialog from the main menu.
+    void openControls();
     void shot(const QString& name);
     // Types the fields, picks the lists' entries, signs and continues.
     void fillRegistration(const QStringList& fields, int especialidad, int provincia);
 
     QTemporaryDir m_dir;
     SmtpTestServer m_server;
+    ForwardingServer m_shared;
     std::unique_ptr<TdmDatos> m_database;
     std::unique_ptr<T_principal> m_window;
     QStringList m_errors;
@@ -325,6 +341,10 @@ void TestVisita::prepareProgramFolder()
     conf.writeString(QStringLiteral("MAIL"), QStringLiteral("TLS"), QStringLiteral("no"));
     conf.writeString(QStringLiteral("MAIL"), QStringLiteral("Username"), QStringLiteral("corvana"));
     conf.writeString(QStringLiteral("MAIL"), QStringLiteral("Password"), QStringLiteral("s3creto"));
+    if (forwarding()) {
+        QVERIFY(m_shared.start());
+        m_shared.configureKiosk(m_dir.filePath(QStringLiteral("DAT/CONF.INI")));
+    }
 
     // Every transition in no time.
     QFile settings(m_dir.filePath(QStringLiteral("DAT/SETTINGS.XML")));
@@ -449,6 +469,17 @@ void TestVisita::pressOnMainMenu(const QString& selector, const QString& command
         }
     }
     QFAIL(qPrintable(command));
+}
+
+void TestVisita::openControls()
+{
+    // The operator's corner: three clicks on the logo of the main menu movie
+    // (the Flash menu has a button of its own).
+    if (flashMainMenu())
+        pressOnMainMenu(QString(), QStringLiteral("ONCONTROLES"), QString());
+    else
+        js(QStringLiteral(
+            "var l = document.getElementById('logo'); l.click(); l.click(); l.click();"));
 }
 
 void TestVisita::shot(const QString& name)
@@ -690,6 +721,8 @@ void TestVisita::secondPhysician()
 
 void TestVisita::dispatchOfPendingRequests()
 {
+    if (forwarding())
+        QSKIP("a forwarding kiosk mails nothing: forwardedToTheServer");
     QVERIFY(current<TformMenu>());
     QList<int> physicians;
     DialogScript script;
@@ -716,18 +749,83 @@ void TestVisita::dispatchOfPendingRequests()
             QTest::keyClick(w, Qt::Key_Escape);
         });
 
-    // The operator's corner: three clicks on the logo of the main menu movie
-    // (the Flash menu has a button of its own).
-    if (flashMainMenu())
-        pressOnMainMenu(QString(), QStringLiteral("ONCONTROLES"), QString());
-    else
-        js(QStringLiteral(
-            "var l = document.getElementById('logo'); l.click(); l.click(); l.click();"));
+    openControls();
     QTRY_VERIFY_WITH_TIMEOUT(script.done(), 60000);
     QCOMPARE(physicians, QList<int>{2});
     QCOMPARE(script.answered, QStringList{QStringLiteral("Envíos pendientes enviados [Aceptar]")});
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
+}
+
+void TestVisita::forwardedToTheServer()
+{
+    if (!forwarding())
+        QSKIP("the kiosk forwards only in the run with CORVANA_VISITA_REENVIO");
+    QVERIFY(current<TformMenu>());
+    // The whole visit went on with the server down.
+    QVERIFY(m_window->findChild<Forwarder*>());
+    QTRY_VERIFY(m_window->findChild<Forwarder*>()->status().failing);
+
+    // Lucía asked for the monograph and three references, Tomás for two.
+    const QString allWaiting =
+        QStringLiteral("Esperan para reenviarse al servidor: 2 médicos y 6 pedidos.");
+    QStringList waiting;
+    QStringList contact;
+    bool sendOffered = true;
+    DialogScript script;
+    script.add([](QWidget* w) { return qobject_cast<TdlgGestorPedidos*>(w) != nullptr; },
+               [&](QWidget* w) {
+                   auto* dialog = static_cast<TdlgGestorPedidos*>(w);
+                   ForwardPanel* panel = dialog->pnlReenvio();
+                   if (!panel)
+                       return;
+                   sendOffered = dialog->suiButton1()->isVisible();
+                   // As counted by the forwarder's latest try, a second ago at most.
+                   QTRY_COMPARE_WITH_TIMEOUT(panel->lblPendientes()->text(), allWaiting, 20000);
+                   waiting << panel->lblPendientes()->text();
+                   shot(QStringLiteral("08-gestor-reenvio"));
+                   // The server comes up; the operator does not wait for the next try.
+                   QVERIFY(m_shared.up());
+                   QTest::mouseClick(panel->btnReenviar(), Qt::LeftButton);
+                   QTRY_COMPARE_WITH_TIMEOUT(panel->lblPendientes()->text(),
+                                             QStringLiteral("No queda nada por reenviar al "
+                                                            "servidor."),
+                                             60000);
+                   waiting << panel->lblPendientes()->text();
+                   contact << panel->lblContacto()->text();
+                   shot(QStringLiteral("09-gestor-reenviado"));
+                   QTest::keyClick(w, Qt::Key_Escape);
+               });
+    openControls();
+    QTRY_VERIFY_WITH_TIMEOUT(script.done(), 90000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!sendOffered);
+    QCOMPARE(waiting,
+             (QStringList{allWaiting, QStringLiteral("No queda nada por reenviar al servidor.")}));
+    QCOMPARE(contact.size(), 1);
+    QVERIFY2(contact.first().startsWith(QStringLiteral("Último contacto con el servidor: ")),
+             qPrintable(contact.first()));
+    // The kiosk mailed nothing.
+    QVERIFY(m_server.messages().isEmpty());
+
+    // On the server, each physician and each order once; its dispatcher
+    // mails them, and a second run finds nothing left.
+    int physicians = 0;
+    const QStringList before = m_shared.orders(&physicians);
+    QCOMPARE(physicians, 2);
+    QCOMPARE(before.size(), 6);
+    QCOMPARE(before.filter(QStringLiteral("|pendiente")).size(), 6);
+    QString output;
+    QCOMPARE(m_shared.dispatch(m_dir.path(), &output), 0);
+    QVERIFY2(output.contains(QStringLiteral("Médico 2 de 2")), qPrintable(output));
+    QCOMPARE(m_server.messages().size(), 4);
+    QCOMPARE(m_shared.dispatch(m_dir.path(), &output), 0);
+    QCOMPARE(m_server.messages().size(), 4);
+    const QStringList after = m_shared.orders(&physicians);
+    QCOMPARE(physicians, 2);
+    QCOMPARE(after.filter(QStringLiteral("|enviado")).size(), 6);
+    QCOMPARE(after.filter(kPhysicianEMail + QStringLiteral("|")).size(), 4);
+    QCOMPARE(after.filter(kSecondEMail + QStringLiteral("|")).size(), 2);
 }
 
 void TestVisita::databaseRowsAndMails()
@@ -777,7 +875,10 @@ void TestVisita::databaseRowsAndMails()
         QStringList texts;
         while (orders.next()) {
             texts.append(orders.value(0).toString());
-            QVERIFY(orders.value(1).toBool());
+            // A forwarding kiosk leaves them to the server.
+            QCOMPARE(orders.value(1).toBool(), !forwarding());
+            if (forwarding())
+                continue;
             const QDateTime fecha = orders.value(2).toDateTime();
             QVERIFY2(fecha >= m_started && fecha <= QDateTime::currentDateTime(),
                      qPrintable(orders.value(2).toString()));
@@ -790,7 +891,7 @@ void TestVisita::databaseRowsAndMails()
         texts.clear();
         while (orders.next()) {
             texts.append(orders.value(0).toString());
-            QVERIFY(orders.value(1).toBool());
+            QCOMPARE(orders.value(1).toBool(), !forwarding());
         }
         QCOMPARE(texts, (QStringList{kMonograph, m_secondReference}));
 

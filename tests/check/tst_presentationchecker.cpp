@@ -5,6 +5,7 @@
 #include "core/FlashRuntime.h"
 #include "movie/MediaPlayer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +54,8 @@ private slots:
     void registrationWithoutConsent();
     void movieKinds_data();
     void movieKinds();
+    void server_data();
+    void server();
 
 private:
     // One copy of the sample with one fault of each kind.
@@ -253,6 +256,85 @@ void TestPresentationChecker::movieKinds()
     QFETCH(QString, file);
     QFETCH(bool, supported);
     QCOMPARE(MovieKindIsSupported(file), supported);
+}
+
+void TestPresentationChecker::server_data()
+{
+    QTest::addColumn<QByteArray>("conf");
+    // The findings of [SERVIDOR], in order.
+    QTest::addColumn<QStringList>("expected");
+    // Whether [MAIL] is checked: a forwarding kiosk sends no mail.
+    QTest::addColumn<bool>("mailChecked");
+
+    const QByteArray local = "[CONEXION]\r\nProvider=SQLite;\r\n";
+    const QByteArray server = "[SERVIDOR]\r\nProvider=PostgreSQL;\r\n"
+                              "Data Source=servidor.laboratorio.example:5432;\r\n"
+                              "Initial Catalog=corvana;\r\nUser ID=corvana;\r\n"
+                              "Password=secreto;\r\n";
+    const QString error = QStringLiteral("DAT/CONF.INI: SERVIDOR: error: ");
+    const QString warning = QStringLiteral("DAT/CONF.INI: SERVIDOR: aviso: ");
+    const QString interval = warning + QStringLiteral("«Intervalo» debe ser un número de segundos "
+                                                      "mayor que cero; se usarán 30");
+
+    QTest::newRow("no server: the kiosk mails") << local << QStringList() << true;
+    QTest::newRow("sound") << local + server + "Intervalo=45\r\n" << QStringList() << false;
+    QTest::newRow("interval with a semicolon") << local + server + "Intervalo=45;\r\n"
+                                               << QStringList() << false;
+    QTest::newRow("SQLite server")
+        << local + QByteArray(server).replace("PostgreSQL", "SQLite")
+        << QStringList{error + QStringLiteral("«Provider» debe ser «PostgreSQL;»")} << false;
+    QTest::newRow("only the provider")
+        << local + "[SERVIDOR]\r\nProvider=PostgreSQL;\r\n"
+        << QStringList{error + QStringLiteral("falta «Data Source»"),
+                       error + QStringLiteral("falta «Initial Catalog»"),
+                       error + QStringLiteral("falta «User ID»")}
+        << false;
+    QTest::newRow("a line without its semicolon")
+        << local + QByteArray(server).replace("PostgreSQL;", "PostgreSQL")
+        << QStringList{error + QStringLiteral("«Provider» debe ser «PostgreSQL;» (¿falta el «;» "
+                                              "final de una línea?) → no se reenviará nada"),
+                       error + QStringLiteral("falta «Data Source»")}
+        << false;
+    for (const char* value : {"treinta", "0", "-5", "2.5"})
+        QTest::addRow("interval %s", value) << local + server + "Intervalo=" + value + "\r\n"
+                                            << QStringList{interval} << false;
+    QTest::newRow("port not a number")
+        << local + QByteArray(server).replace(":5432", ":cinco")
+        << QStringList{error + QStringLiteral("«Data Source» no es un servidor válido")} << false;
+    QTest::newRow("the kiosk's own database")
+        << QByteArray("[CONEXION]\nProvider=PostgreSQL;\nData Source=localhost;\n"
+                      "Initial Catalog=corvana;\nUser ID=corvana;\n"
+                      "[SERVIDOR]\nProvider=PostgreSQL;\nData Source=127.0.0.1:5432;\n"
+                      "Initial Catalog=corvana;\nUser ID=otro;\n")
+        << QStringList{error + QStringLiteral("es la misma base de datos que [CONEXION] → el "
+                                              "quiosco se reenviaría a sí mismo")}
+        << false;
+    QTest::newRow("another database of the same server")
+        << QByteArray("[CONEXION]\nProvider=PostgreSQL;\nData Source=localhost;\n"
+                      "Initial Catalog=quiosco;\nUser ID=corvana;\n"
+                      "[SERVIDOR]\nProvider=PostgreSQL;\nData Source=127.0.0.1:5432;\n"
+                      "Initial Catalog=corvana;\nUser ID=corvana;\n")
+        << QStringList() << false;
+}
+
+void TestPresentationChecker::server()
+{
+    QFETCH(QByteArray, conf);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, mailChecked);
+    // Only CONF.INI: the checker reports the rest missing, and goes on.
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("DAT")));
+    QVERIFY(writeBytes(folder.path() + QStringLiteral("/DAT/CONF.INI"), conf));
+
+    const QStringList lines = formatted(PresentationChecker(folder.path()).run());
+    const QStringList found = lines.filter(QStringLiteral("CONF.INI: SERVIDOR: "));
+    QCOMPARE(found.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QVERIFY2(found.at(i).startsWith(expected.at(i)), qPrintable(found.at(i)));
+    QCOMPARE(lines.contains(QStringLiteral("DAT/CONF.INI: MAIL: error: falta HOST → el envío de "
+                                           "pedidos fallará")),
+             mailChecked);
 }
 
 QTEST_MAIN(TestPresentationChecker)

@@ -7,10 +7,12 @@
 #include "data/Signature.h"
 #include "data/SqlDataSet.h"
 #include "engine/LumoraEngine.h"
+#include "forward/Forwarder.h"
 #include "screens/DlgGestorPedidos.h"
 #include "screens/FormContainer.h"
 #include "screens/FormMenu.h"
 #include "screens/FormRegistro.h"
+#include "screens/ForwardPanel.h"
 
 #include "support/smtp_fixture.h"
 
@@ -28,10 +30,12 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScroller>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -91,6 +95,9 @@ private slots:
     void reopensThePhysiciansWhenCreated();
     void namedAndScrolledByAFinger();
     void screenChangeWaitsForTheWalk();
+    void forwardingKioskForwardsAndMailsNothing();
+    void forwardingStatusShown_data();
+    void forwardingStatusShown();
 
 private:
     void writeConf(const QByteArray& mail);
@@ -559,6 +566,92 @@ void TestDlgGestorPedidos::screenChangeWaitsForTheWalk()
     dialog->hide();
     QTRY_VERIFY(qobject_cast<TformRegistro*>(principal.contenedor()->currentForm()));
     QVERIFY(!dialog);
+}
+
+void TestDlgGestorPedidos::forwardingKioskForwardsAndMailsNothing()
+{
+    addPhysician(QStringLiteral("Ana"), QStringLiteral("Abad"));
+    addOrder(Reference1);
+    addOrder(Monograph, QVariant());
+    addPhysician(QStringLiteral("Bruno"), QStringLiteral("Benítez"));
+    addOrder(Reference2);
+    // A server that is off: its port refuses connections.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    Forwarder forwarder(m_datos->DBconexion().connectionString(),
+                        {QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:%1;Initial "
+                                        "Catalog=corvana;User ID=corvana;")
+                             .arg(port),
+                         3600});
+    QSignalSpy reported(&forwarder, &Forwarder::statusChanged);
+    forwarder.start();
+    QVERIFY(reported.wait(20000));
+
+    MessageDialog mensaje;
+    TdlgGestorPedidos dialog(mensaje, nullptr, &forwarder);
+    dialog.show();
+    ForwardPanel* panel = dialog.pnlReenvio();
+    QVERIFY(panel && panel->isVisible());
+    QVERIFY(dialog.suiButton1()->isHidden());
+    QCOMPARE(panel->lblPendientes()->text(),
+             QStringLiteral("Esperan para reenviarse al servidor: 2 médicos y 3 pedidos."));
+    QCOMPARE(panel->lblContacto()->text(),
+             QStringLiteral("Todavía no se ha contactado con el servidor. Ahora no responde; se "
+                            "sigue intentando."));
+
+    // "Reenviar ahora" tries at once, without waiting for the interval.
+    reported.clear();
+    QTest::mouseClick(panel->btnReenviar(), Qt::LeftButton);
+    QVERIFY(reported.wait(20000));
+    QVERIFY(reported.last().at(0).value<ForwardStatus>().failing);
+
+    // The sending is not offered, and even asked for sends nothing: the
+    // server mails what this kiosk forwards.
+    const int connections = m_server.counter("connections");
+    dialog.suiButton1()->click();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_server.counter("connections"), connections);
+    for (const StoredOrder& order : storedOrders(QStringLiteral("ana@medicos.example")))
+        QVERIFY(!order.enviado);
+}
+
+void TestDlgGestorPedidos::forwardingStatusShown_data()
+{
+    QTest::addColumn<int>("users");
+    QTest::addColumn<int>("orders");
+    QTest::addColumn<QDateTime>("contact");
+    QTest::addColumn<bool>("failing");
+    QTest::addColumn<QString>("pending");
+    QTest::addColumn<QString>("contactText");
+    const QDateTime at = QDateTime(QDate(2026, 5, 14), QTime(9, 5, 7)).toUTC();
+    QTest::newRow("all forwarded")
+        << 0 << 0 << at << false << "No queda nada por reenviar al servidor."
+        << "Último contacto con el servidor: 14/05/2026 09:05:07.";
+    QTest::newRow("one and one") << 1 << 1 << at << true
+                                 << "Esperan para reenviarse al servidor: 1 médico y 1 pedido."
+                                 << "Último contacto con el servidor: 14/05/2026 09:05:07. Ahora "
+                                    "no responde; se sigue intentando.";
+    QTest::newRow("orders of a physician forwarded before")
+        << 0 << 4 << QDateTime() << false << "Esperan para reenviarse al servidor: 4 pedidos."
+        << "Todavía no se ha contactado con el servidor.";
+}
+
+void TestDlgGestorPedidos::forwardingStatusShown()
+{
+    QFETCH(int, users);
+    QFETCH(int, orders);
+    QFETCH(QDateTime, contact);
+    QFETCH(bool, failing);
+    QFETCH(QString, pending);
+    QFETCH(QString, contactText);
+    Forwarder forwarder(m_datos->DBconexion().connectionString(), {});
+    MessageDialog mensaje;
+    TdlgGestorPedidos dialog(mensaje, nullptr, &forwarder);
+    emit forwarder.statusChanged(ForwardStatus{users, orders, contact, failing});
+    QCOMPARE(dialog.pnlReenvio()->lblPendientes()->text(), pending);
+    QCOMPARE(dialog.pnlReenvio()->lblContacto()->text(), contactText);
 }
 
 QTEST_MAIN(TestDlgGestorPedidos)

@@ -2,11 +2,15 @@
 #include "data/DmDatos.h"
 #include "data/SqlDataSet.h"
 #include "data/UserPickerModel.h"
+#include "forward/ServerPickStore.h"
+#include "forward/ServerSettings.h"
 #include "screens/FrmCogerUsuario.h"
 
+#include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,11 +43,30 @@ private slots:
     void searchAsTyped();
     void keepsTheChosenPhysician();
     void pagesThroughMany();
+    void searchesTheServerToo();
+    void physicianOfTheServerStoredWhenHeRegisters();
+    void silentServerLeavesTheKiosksResults();
+    void identityFromTheServerChecked_data();
+    void identityFromTheServerChecked();
 
 private:
     using Action = std::function<void(TfrmCogerUsuario*)>;
-    // Runs PickUser, doing the action on the dialog once it is shown.
-    int pick(const Action& action);
+    // Runs PickUser, doing the action on the dialog once it is shown; with a
+    // server, searching it too.
+    int pick(const Action& action, const ServerSettings* server = nullptr,
+             std::optional<ServerPick>* fromServer = nullptr);
+    // A second database of the test's engine, as the kiosks' server.
+    struct Server
+    {
+        TestDatabase database;
+        TdmDatos data;
+        Server();
+        void add(const QString& nombre, const QString& apellido1, const QString& email);
+        QString idGlobal(const QString& email);
+        ServerSettings settings() const { return {database.connectionString(), 30}; }
+    };
+    // Types text into the search and waits for the server's answer.
+    static bool searchServer(TfrmCogerUsuario* dialog, const QString& text);
     int addPhysician(const QString& nombre, const QString& apellido1, const QString& email);
     QStringList visibleRow(TfrmCogerUsuario* dialog, int row) const;
     QStringList column(TfrmCogerUsuario* dialog, int column) const;
@@ -85,7 +108,8 @@ int TestFrmCogerUsuario::addPhysician(const QString& nombre, const QString& apel
     return m_dm->CurrentUserId();
 }
 
-int TestFrmCogerUsuario::pick(const Action& action)
+int TestFrmCogerUsuario::pick(const Action& action, const ServerSettings* server,
+                              std::optional<ServerPick>* fromServer)
 {
     bool acted = false;
     QTimer poll;
@@ -98,7 +122,10 @@ int TestFrmCogerUsuario::pick(const Action& action)
         action(dialog);
     });
     poll.start();
-    const int result = PickUser();
+    std::optional<ServerPick> picked;
+    const int result = PickUser(nullptr, server, picked);
+    if (fromServer)
+        *fromServer = picked;
     poll.stop();
     if (!acted)
         qWarning("the picker was not shown");
@@ -396,6 +423,212 @@ void TestFrmCogerUsuario::pagesThroughMany()
     const int middle = seen[3].mid(9).toInt();
     QVERIFY2(middle > 1100 && middle < 1400, qPrintable(seen[3]));
     QCOMPARE(m_dm->ReadUser(picked)->apellido1, seen[3]);
+}
+
+TestFrmCogerUsuario::Server::Server()
+{
+    data.DBconexion().setConnectionString(database.connectionString());
+    data.OpenDatabase();
+}
+
+void TestFrmCogerUsuario::Server::add(const QString& nombre, const QString& apellido1,
+                                      const QString& email)
+{
+    TRegistroKMX physician;
+    physician.nombre = nombre;
+    physician.apellido1 = apellido1;
+    physician.email = email;
+    physician.especialidad = QStringLiteral("Pediatría");
+    physician.provincia = QStringLiteral("Lugo");
+    physician.firma = QByteArray("\xFF\xD8 firma de ") + email.toUtf8();
+    data.SaveUser(0, physician);
+}
+
+QString TestFrmCogerUsuario::Server::idGlobal(const QString& email)
+{
+    QSqlQuery query = data.DBconexion().prepare(
+        QStringLiteral("SELECT IdGlobal FROM Usuarios WHERE lower(Email) = lower(?)"));
+    query.addBindValue(email);
+    data.DBconexion().exec(query);
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+bool TestFrmCogerUsuario::searchServer(TfrmCogerUsuario* dialog, const QString& text)
+{
+    QSignalSpy answered(dialog, &TfrmCogerUsuario::serverSearched);
+    type(dialog->edtBuscar(), text);
+    return answered.wait(20000);
+}
+
+void TestFrmCogerUsuario::searchesTheServerToo()
+{
+    addPhysician(QStringLiteral("Ana"), QStringLiteral("García"), QStringLiteral("ana@x.es"));
+    Server server;
+    // Registered here too: listed once, as this kiosk's.
+    server.add(QStringLiteral("Ana"), QStringLiteral("García"), QStringLiteral("ANA@x.es"));
+    server.add(QStringLiteral("Berta"), QStringLiteral("Garcés"), QStringLiteral("berta@x.es"));
+    server.add(QStringLiteral("Carmen"), QStringLiteral("Ruiz"), QStringLiteral("carmen@x.es"));
+    const ServerSettings settings = server.settings();
+
+    QStringList labels;
+    QList<QStringList> rows;
+    bool italic = false;
+    bool answered = false;
+    pick(
+        [&](TfrmCogerUsuario* dialog) {
+            labels << dialog->lblServidor()->text();
+            // Two letters: the company's list is not browsed.
+            type(dialog->edtBuscar(), QStringLiteral("ga"));
+            labels << dialog->lblServidor()->text();
+            answered = searchServer(dialog, QStringLiteral("r"));
+            labels << dialog->lblServidor()->text();
+            QAbstractItemModel* model = dialog->lista()->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                rows << visibleRow(dialog, row);
+            italic = model->index(1, 0).data(Qt::FontRole).value<QFont>().italic() &&
+                     !model->index(0, 0).data(Qt::FontRole).value<QFont>().italic();
+            dialog->btnCerrar()->click();
+        },
+        &settings);
+    QVERIFY(answered);
+    const QString typeMore =
+        QStringLiteral("Escriba al menos tres letras para buscar también en el servidor.");
+    QCOMPARE(labels,
+             (QStringList{typeMore, typeMore,
+                          QStringLiteral("En cursiva, los médicos del servidor: se "
+                                         "guardarán en este quiosco cuando se registren.")}));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].mid(0, 4), (QStringList{"García", "García", "Ana", "ana@x.es"}));
+    QCOMPARE(rows[1], (QStringList{"Garcés", "", "Berta", "berta@x.es", "Pediatría", "Lugo"}));
+    QVERIFY(italic);
+}
+
+void TestFrmCogerUsuario::physicianOfTheServerStoredWhenHeRegisters()
+{
+    Server server;
+    server.add(QStringLiteral("Berta"), QStringLiteral("Garcés"), QStringLiteral("berta@x.es"));
+    server.add(QStringLiteral("Bruno"), QStringLiteral("Garcés"), QStringLiteral("bruno@x.es"));
+    const ServerSettings settings = server.settings();
+    std::optional<ServerPick> fromServer;
+    bool answered = false;
+    const int picked = pick(
+        [&](TfrmCogerUsuario* dialog) {
+            answered = searchServer(dialog, QStringLiteral("garcés"));
+            QTableView* grid = dialog->lista();
+            const QRect cell = grid->visualRect(grid->model()->index(1, 2));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            // The dialog closes once his whole record is read.
+            dialog->btnElegir()->click();
+        },
+        &settings, &fromServer);
+    QVERIFY(answered);
+    QCOMPARE(picked, -1);
+    QVERIFY(fromServer);
+    QCOMPARE(fromServer->physician.nombre, QStringLiteral("Bruno"));
+    QCOMPARE(fromServer->physician.firma, QByteArray("\xFF\xD8 firma de bruno@x.es"));
+    QCOMPARE(fromServer->idGlobal, server.idGlobal(QStringLiteral("bruno@x.es")));
+    // Picking copied nothing.
+    QVERIFY(!m_dm->FindUser(QStringLiteral("bruno@x.es")));
+
+    // He registers: stored here under his identity, once, however often.
+    TRegistroKMX physician = fromServer->physician;
+    physician.provincia = QStringLiteral("Soria");
+    const int id = StoreServerPick(*m_dm, physician, *fromServer);
+    QCOMPARE(StoreServerPick(*m_dm, physician, *fromServer), id);
+    QSqlQuery query = m_dm->DBconexion().prepare(
+        QStringLiteral("SELECT IdGlobal, Provincia FROM Usuarios WHERE IdUsuario = ?"));
+    query.addBindValue(id);
+    m_dm->DBconexion().exec(query);
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), fromServer->idGlobal);
+    QCOMPARE(query.value(1).toString(), QStringLiteral("Soria"));
+
+    // Another address on screen is another physician, with an identity of his own.
+    physician.email = QStringLiteral("otro@x.es");
+    const int other = StoreServerPick(*m_dm, physician, *fromServer);
+    QVERIFY(other != id);
+    QSqlQuery otherId = m_dm->DBconexion().prepare(
+        QStringLiteral("SELECT IdGlobal FROM Usuarios WHERE IdUsuario = ?"));
+    otherId.addBindValue(other);
+    m_dm->DBconexion().exec(otherId);
+    QVERIFY(otherId.next());
+    QVERIFY(!otherId.value(0).toString().isEmpty());
+    QVERIFY(otherId.value(0).toString() != fromServer->idGlobal);
+}
+
+void TestFrmCogerUsuario::silentServerLeavesTheKiosksResults()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("a server that stalls is a PostgreSQL server behind the proxy (_postgres run)");
+    addPhysician(QStringLiteral("Ana"), QStringLiteral("García"), QStringLiteral("ana@x.es"));
+    Server server;
+    server.add(QStringLiteral("Berta"), QStringLiteral("Garcés"), QStringLiteral("berta@x.es"));
+    const QString address = TestDatabase::postgresAddress();
+    TcpProxy proxy(address.mid(address.lastIndexOf(QLatin1Char(':')) + 1).toInt());
+    QVERIFY(proxy.port() > 0);
+    ServerSettings settings = server.settings();
+    settings.connectionString.replace(address, QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
+    QVERIFY(proxy.stall());
+
+    bool unreachable = false;
+    QStringList surnames;
+    QString label;
+    QList<int> localFound;
+    pick(
+        [&](TfrmCogerUsuario* dialog) {
+            QSignalSpy silent(dialog, &TfrmCogerUsuario::serverUnreachable);
+            QSignalSpy local(dialog, &TfrmCogerUsuario::searched);
+            type(dialog->edtBuscar(), QStringLiteral("gar"));
+            unreachable = silent.wait(20000);
+            // The screen goes on answering meanwhile and after.
+            type(dialog->edtBuscar(), QStringLiteral("c"));
+            for (const QList<QVariant>& found : std::as_const(local))
+                localFound << found.at(0).toInt();
+            surnames = column(dialog, 0);
+            label = dialog->lblServidor()->text();
+            dialog->btnCerrar()->click();
+        },
+        &settings);
+    QVERIFY(proxy.resume());
+    QVERIFY(unreachable);
+    QCOMPARE(localFound, (QList<int>{1, 1, 1, 1}));
+    QCOMPARE(surnames, QStringList{QStringLiteral("García")});
+    QCOMPARE(label, QStringLiteral("Buscando también en el servidor..."));
+}
+
+void TestFrmCogerUsuario::identityFromTheServerChecked_data()
+{
+    QTest::addColumn<QString>("idGlobal");
+    QTest::newRow("no UUID") << "x'); DROP TABLE Usuarios; --";
+    QTest::newRow("in capitals") << "6B126DFF-E49D-4B22-BEB0-78BD3D2FB3CC";
+    QTest::newRow("another physician's here") << QString();
+}
+
+void TestFrmCogerUsuario::identityFromTheServerChecked()
+{
+    QFETCH(QString, idGlobal);
+    const int ana =
+        addPhysician(QStringLiteral("Ana"), QStringLiteral("García"), QStringLiteral("ana@x.es"));
+    const auto identity = [this](int id) {
+        QSqlQuery query = m_dm->DBconexion().prepare(
+            QStringLiteral("SELECT IdGlobal FROM Usuarios WHERE IdUsuario = ?"));
+        query.addBindValue(id);
+        m_dm->DBconexion().exec(query);
+        return query.next() ? query.value(0).toString() : QString();
+    };
+    const QString anas = identity(ana);
+    ServerPick pick;
+    pick.physician.nombre = QStringLiteral("Bruno");
+    pick.physician.email = QStringLiteral("bruno@x.es");
+    pick.idGlobal = idGlobal.isEmpty() ? anas : idGlobal;
+
+    // He is stored all the same, under an identity of his own.
+    const int bruno = StoreServerPick(*m_dm, pick.physician, pick);
+    QVERIFY(bruno != ana);
+    QCOMPARE(m_dm->ReadUser(bruno)->nombre, QStringLiteral("Bruno"));
+    QVERIFY(!identity(bruno).isEmpty());
+    QVERIFY(identity(bruno) != pick.idGlobal);
+    QCOMPARE(identity(ana), anas);
 }
 
 QTEST_MAIN(TestFrmCogerUsuario)
