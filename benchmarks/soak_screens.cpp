@@ -5,8 +5,12 @@
 // "register at the end" switch and section card, the section's "back"), with
 // every transition at a few milliseconds. Every so many screen changes it
 // prints the proportional set size (PSS) of the program and of its web engine
-// processes, the number of those processes and the objects the main window
-// holds, then the growth over the last changes.
+// processes, the number of those processes, the live objects of the screen
+// thread (all, and web pages), the widgets and the heap (in use and held);
+// at the end the classes with more live objects than at the start, how long
+// a change takes (the click to the new movie drawn) and the growth over the
+// last changes. Each change waits for the new screen's formShown and its
+// movie's ready, nothing else.
 // Usage: soak_screens [changes] [sample-every]
 #include "PerfTools.h"
 
@@ -21,26 +25,34 @@
 #include "system/MemoryTuning.h"
 #include "system/RenderingMode.h"
 
+#include "soak_screens_census.h"
 #include "support/SilentSoundServer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr int kTransitionMs = 20;
 constexpr int kScreenTimeoutMs = 30000;
+constexpr int kIntroTimeoutMs = 60000;
 
 // The laid-out sample with short transitions.
 bool preparePresentation(const QString& folder)
@@ -56,6 +68,9 @@ struct Memory
     qint64 programKb = 0;
     qint64 engineKb = 0;
     int engineProcesses = 0;
+    // Processor time so far, user and system, in clock ticks.
+    qint64 programTicks = 0;
+    qint64 engineTicks = 0;
 };
 
 qint64 pssKb(const QString& pid)
@@ -72,24 +87,31 @@ qint64 pssKb(const QString& pid)
 Memory measure()
 {
     QHash<QString, QString> parent;
+    QHash<QString, qint64> ticks;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
         if (!entry.at(0).isDigit() || !stat.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromLatin1(stat.readAll());
-        parent.insert(
-            entry,
-            text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).section(QLatin1Char(' '), 1, 1));
+        // The fields after the command's name, from the state on.
+        const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2)
+                                       .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() < 13)
+            continue;
+        parent.insert(entry, fields.at(1));
+        ticks.insert(entry, fields.at(11).toLongLong() + fields.at(12).toLongLong());
     }
     const QString self = QString::number(QCoreApplication::applicationPid());
     Memory memory;
     memory.programKb = pssKb(self);
+    memory.programTicks = ticks.value(self);
     for (auto it = parent.constBegin(); it != parent.constEnd(); ++it) {
         for (QString p = it.value(); !p.isEmpty() && p != QLatin1String("0"); p = parent.value(p)) {
             if (p == self && QFileInfo(QStringLiteral("/proc/%1/exe").arg(it.key()))
                                  .symLinkTarget()
                                  .endsWith(QLatin1String("QtWebEngineProcess"))) {
                 memory.engineKb += pssKb(it.key());
+                memory.engineTicks += ticks.value(it.key());
                 ++memory.engineProcesses;
                 break;
             }
@@ -98,22 +120,47 @@ Memory measure()
     return memory;
 }
 
-bool waitFor(const std::function<bool()>& done, int ms)
+// Runs the event loop until done() holds, checking it again on each of the
+// sender's signal; false when ms pass first (the soak then reports a fault).
+template <typename Sender, typename Signal>
+bool waitUntil(const std::function<bool()>& done, Sender* sender, Signal signal, int ms)
 {
-    QElapsedTimer wait;
-    wait.start();
-    while (!done()) {
-        if (wait.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(sender, signal, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    limit.start(ms);
+    loop.exec();
+    return done();
 }
 
 void click(TformMenu* menu, const QString& script)
 {
     if (auto* view = menu->flashMenu()->findChild<QWebEngineView*>())
         view->page()->runJavaScript(script);
+}
+
+int countOf(const QHash<QByteArray, int>& census, std::initializer_list<const char*> classes)
+{
+    int count = 0;
+    for (const char* name : classes)
+        count += census.value(name);
+    return count;
+}
+
+// The classes that have more live objects at the end than at the start.
+void printGrowth(const QHash<QByteArray, int>& first, const QHash<QByteArray, int>& last)
+{
+    for (auto it = last.constBegin(); it != last.constEnd(); ++it)
+        if (it.value() > first.value(it.key()))
+            std::printf("more live %s: %d -> %d\n", it.key().constData(), first.value(it.key()),
+                        it.value());
 }
 
 int run(int argc, char* argv[], int changes, int every)
@@ -125,6 +172,7 @@ int run(int argc, char* argv[], int changes, int every)
     SilentSoundServer sound;
     if (!sound.start())
         return 1;
+    soak::ObjectCensus::install();
     MemoryTuning::setUp();
     RenderingMode::apply(RenderingMode::detect());
     WebEngine::prepareProcess();
@@ -138,7 +186,8 @@ int run(int argc, char* argv[], int changes, int every)
         return 1;
     QPointer<QWidget> shown;
     int shownCount = 0;
-    QObject::connect(principal.contenedor(), &FormContainer::formShown, &app, [&](QWidget* form) {
+    FormContainer* container = principal.contenedor();
+    QObject::connect(container, &FormContainer::formShown, &app, [&](QWidget* form) {
         shown = form;
         ++shownCount;
     });
@@ -146,44 +195,81 @@ int run(int argc, char* argv[], int changes, int every)
     principal.showFullScreen();
 
     // The intro's video ends and the main menu comes.
-    if (!waitFor([&] { return qobject_cast<TformMenu*>(shown.data()); }, 60000)) {
+    if (!waitUntil([&] { return qobject_cast<TformMenu*>(shown.data()) != nullptr; }, container,
+                   &FormContainer::formShown, kIntroTimeoutMs)) {
         std::fprintf(stderr, "soak_screens: no main menu\n");
         return 2;
     }
-    std::printf("changes,seconds,total_kB,program_kB,engine_kB,engine_processes,objects\n");
+    std::printf("changes,seconds,total_kB,program_kB,engine_kB,engine_processes,objects,web_pages,"
+                "widgets,heap_in_use_kB,heap_held_kB\n");
     std::vector<qint64> totals;
+    std::vector<double> changeMs;
+    Memory first;
+    Memory last;
+    QHash<QByteArray, int> firstCensus;
     QElapsedTimer clock;
     clock.start();
-    for (int change = 0; change <= changes; ++change) {
+    QElapsedTimer change;
+    for (int done = 0; done <= changes; ++done) {
+        // A change ends when the new screen is in and its movie has drawn.
         auto* menu = qobject_cast<TformMenu*>(shown.data());
-        if (!menu || !waitFor([menu] { return menu->flashMenu()->isReady(); }, kScreenTimeoutMs)) {
-            std::fprintf(stderr, "soak_screens: the movie of change %d did not show\n", change);
+        MoviePlayer* movie = menu ? menu->flashMenu() : nullptr;
+        if (!movie || !waitUntil([movie] { return movie->isReady(); }, movie, &MoviePlayer::ready,
+                                 kScreenTimeoutMs)) {
+            std::fprintf(stderr, "soak_screens: the movie of change %d did not show\n", done);
             return 3;
         }
-        if (change % every == 0) {
+        if (done > 0)
+            changeMs.push_back(change.nsecsElapsed() / 1e6);
+        if (done % every == 0 || done == changes) {
             const Memory m = measure();
+            const soak::Heap heap = soak::heap();
+            const QHash<QByteArray, int> census = soak::ObjectCensus::byClass();
+            if (done == 0) {
+                firstCensus = census;
+                first = m;
+            }
+            last = m;
             totals.push_back(m.programKb + m.engineKb);
-            std::printf("%d,%.0f,%lld,%lld,%lld,%d,%lld\n", change, clock.elapsed() / 1000.0,
-                        m.programKb + m.engineKb, m.programKb, m.engineKb, m.engineProcesses,
-                        static_cast<long long>(principal.findChildren<QObject*>().size()));
+            std::printf("%d,%.0f,%lld,%lld,%lld,%d,%lld,%d,%lld,%lld,%lld\n", done,
+                        clock.elapsed() / 1000.0, m.programKb + m.engineKb, m.programKb, m.engineKb,
+                        m.engineProcesses, static_cast<long long>(soak::ObjectCensus::liveCount()),
+                        countOf(census, {"QWebEnginePage", "MoviePlayerPage"}),
+                        static_cast<long long>(QApplication::allWidgets().size()), heap.inUseKb,
+                        heap.heldKb);
             std::fflush(stdout);
+            if (done == changes)
+                printGrowth(firstCensus, census);
         }
-        if (change == changes)
+        if (done == changes)
             break;
         const int before = shownCount;
+        change.start();
         if (CurrentMenu == QLatin1String("MENU"))
             click(menu, QStringLiteral("var s = document.getElementById('despues');"
                                        "if (!s.checked) s.click();"
                                        "document.querySelector('.tarjeta[data-valor=\"%1\"]')"
                                        ".click();")
-                            .arg(change / 2 % 3 + 1));
+                            .arg(done / 2 % 3 + 1));
         else
             click(menu, QStringLiteral("document.querySelector('.volver').click()"));
-        if (!waitFor([&] { return shownCount > before; }, kScreenTimeoutMs)) {
-            std::fprintf(stderr, "soak_screens: change %d did not come\n", change + 1);
+        if (!waitUntil([&] { return shownCount > before; }, container, &FormContainer::formShown,
+                       kScreenTimeoutMs)) {
+            std::fprintf(stderr, "soak_screens: change %d did not come\n", done + 1);
             return 3;
         }
     }
+    std::sort(changeMs.begin(), changeMs.end());
+    if (!changeMs.empty())
+        std::printf("a change, click to drawn movie: median %.0f ms, 95th percentile %.0f ms, "
+                    "longest %.0f ms\n",
+                    changeMs[changeMs.size() / 2], changeMs[changeMs.size() * 95 / 100],
+                    changeMs.back());
+    const double tickMs = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    if (changes > 0)
+        std::printf("processor time a change: program %.0f ms, web engine %.0f ms\n",
+                    double(last.programTicks - first.programTicks) * tickMs / changes,
+                    double(last.engineTicks - first.engineTicks) * tickMs / changes);
     // The first fifth settles (caches fill); the rest is what a day adds.
     const size_t from = totals.size() / 5;
     if (totals.size() > from + 1)
