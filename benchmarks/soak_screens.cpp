@@ -25,7 +25,7 @@
 #include "system/MemoryTuning.h"
 #include "system/RenderingMode.h"
 
-#include "soak_screens_census.h"
+#include "support/ObjectCensus.h"
 #include "support/SilentSoundServer.h"
 
 #include <QApplication>
@@ -48,6 +48,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr int kTransitionMs = 20;
@@ -63,27 +67,43 @@ bool preparePresentation(const QString& folder)
     });
 }
 
+// PSS counts a share of the libraries that other programs of the machine
+// map too (web engine tests, say): it moves with them. A process's private
+// memory does not, and is where a leak shows.
+struct Size
+{
+    qint64 pssKb = 0;
+    qint64 privateKb = 0;
+};
+
 struct Memory
 {
     qint64 programKb = 0;
     qint64 engineKb = 0;
+    qint64 programPrivateKb = 0;
+    qint64 enginePrivateKb = 0;
     int engineProcesses = 0;
     // Processor time so far, user and system, in clock ticks.
     qint64 programTicks = 0;
     qint64 engineTicks = 0;
 };
 
-qint64 pssKb(const QString& pid)
+Size sizeOf(const QString& pid)
 {
     QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const auto match = QRegularExpression(QStringLiteral("\\nPss:\\s+(\\d+)"))
-                           .match(QString::fromLatin1(file.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        return {};
+    const QString text = QString::fromLatin1(file.readAll());
+    const auto field = [&text](const char* name) {
+        const auto match =
+            QRegularExpression(QStringLiteral("\\n%1:\\s+(\\d+)").arg(QLatin1String(name)))
+                .match(text);
+        return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+    };
+    return {field("Pss"), field("Private_Clean") + field("Private_Dirty")};
 }
 
-// PSS of this process and of its web engine processes.
+// PSS and private memory of this process and of its web engine processes.
 Memory measure()
 {
     QHash<QString, QString> parent;
@@ -103,14 +123,18 @@ Memory measure()
     }
     const QString self = QString::number(QCoreApplication::applicationPid());
     Memory memory;
-    memory.programKb = pssKb(self);
+    const Size program = sizeOf(self);
+    memory.programKb = program.pssKb;
+    memory.programPrivateKb = program.privateKb;
     memory.programTicks = ticks.value(self);
     for (auto it = parent.constBegin(); it != parent.constEnd(); ++it) {
         for (QString p = it.value(); !p.isEmpty() && p != QLatin1String("0"); p = parent.value(p)) {
             if (p == self && QFileInfo(QStringLiteral("/proc/%1/exe").arg(it.key()))
                                  .symLinkTarget()
                                  .endsWith(QLatin1String("QtWebEngineProcess"))) {
-                memory.engineKb += pssKb(it.key());
+                const Size engine = sizeOf(it.key());
+                memory.engineKb += engine.pssKb;
+                memory.enginePrivateKb += engine.privateKb;
                 memory.engineTicks += ticks.value(it.key());
                 ++memory.engineProcesses;
                 break;
@@ -120,8 +144,25 @@ Memory measure()
     return memory;
 }
 
-// Runs the event loop until done() holds, checking it again on each of the
-// sender's signal; false when ms pass first (the soak then reports a fault).
+// glibc's heap: bytes in use against bytes held.
+struct Heap
+{
+    qint64 inUseKb = 0;
+    qint64 heldKb = 0;
+};
+
+Heap heap()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return {qint64(info.uordblks + info.hblkhd) / 1024, qint64(info.arena + info.hblkhd) / 1024};
+#else
+    return {};
+#endif
+}
+
+// Runs the event loop until done() holds, checking it again on each signal of
+// the sender; false when ms pass first (the soak then reports a fault).
 template <typename Sender, typename Signal>
 bool waitUntil(const std::function<bool()>& done, Sender* sender, Signal signal, int ms)
 {
@@ -154,8 +195,18 @@ int countOf(const QHash<QByteArray, int>& census, std::initializer_list<const ch
     return count;
 }
 
+void printGrowth(const char* what, const std::vector<qint64>& samples, int changes, int every)
+{
+    const size_t from = samples.size() / 5;
+    if (samples.size() > from + 1)
+        std::printf("%s growth over the last %d changes: %.2f%% (%lld kB to %lld kB)\n", what,
+                    changes - int(from) * every,
+                    100.0 * double(samples.back() - samples[from]) / double(samples[from]),
+                    samples[from], samples.back());
+}
+
 // The classes that have more live objects at the end than at the start.
-void printGrowth(const QHash<QByteArray, int>& first, const QHash<QByteArray, int>& last)
+void printClassGrowth(const QHash<QByteArray, int>& first, const QHash<QByteArray, int>& last)
 {
     for (auto it = last.constBegin(); it != last.constEnd(); ++it)
         if (it.value() > first.value(it.key()))
@@ -172,7 +223,7 @@ int run(int argc, char* argv[], int changes, int every)
     SilentSoundServer sound;
     if (!sound.start())
         return 1;
-    soak::ObjectCensus::install();
+    ObjectCensus::install();
     MemoryTuning::setUp();
     RenderingMode::apply(RenderingMode::detect());
     WebEngine::prepareProcess();
@@ -200,9 +251,11 @@ int run(int argc, char* argv[], int changes, int every)
         std::fprintf(stderr, "soak_screens: no main menu\n");
         return 2;
     }
-    std::printf("changes,seconds,total_kB,program_kB,engine_kB,engine_processes,objects,web_pages,"
-                "widgets,heap_in_use_kB,heap_held_kB\n");
+    std::printf("changes,seconds,total_kB,program_kB,engine_kB,private_kB,program_private_kB,"
+                "engine_private_kB,engine_processes,objects,web_pages,widgets,heap_in_use_kB,"
+                "heap_held_kB\n");
     std::vector<qint64> totals;
+    std::vector<qint64> privates;
     std::vector<double> changeMs;
     Memory first;
     Memory last;
@@ -223,23 +276,26 @@ int run(int argc, char* argv[], int changes, int every)
             changeMs.push_back(change.nsecsElapsed() / 1e6);
         if (done % every == 0 || done == changes) {
             const Memory m = measure();
-            const soak::Heap heap = soak::heap();
-            const QHash<QByteArray, int> census = soak::ObjectCensus::byClass();
+            const Heap held = heap();
+            const QHash<QByteArray, int> census = ObjectCensus::byClass();
             if (done == 0) {
                 firstCensus = census;
                 first = m;
             }
             last = m;
             totals.push_back(m.programKb + m.engineKb);
-            std::printf("%d,%.0f,%lld,%lld,%lld,%d,%lld,%d,%lld,%lld,%lld\n", done,
+            privates.push_back(m.programPrivateKb + m.enginePrivateKb);
+            std::printf("%d,%.0f,%lld,%lld,%lld,%lld,%lld,%lld,%d,%lld,%d,%lld,%lld,%lld\n", done,
                         clock.elapsed() / 1000.0, m.programKb + m.engineKb, m.programKb, m.engineKb,
-                        m.engineProcesses, static_cast<long long>(soak::ObjectCensus::liveCount()),
+                        m.programPrivateKb + m.enginePrivateKb, m.programPrivateKb,
+                        m.enginePrivateKb, m.engineProcesses,
+                        static_cast<long long>(ObjectCensus::liveCount()),
                         countOf(census, {"QWebEnginePage", "MoviePlayerPage"}),
-                        static_cast<long long>(QApplication::allWidgets().size()), heap.inUseKb,
-                        heap.heldKb);
+                        static_cast<long long>(QApplication::allWidgets().size()), held.inUseKb,
+                        held.heldKb);
             std::fflush(stdout);
             if (done == changes)
-                printGrowth(firstCensus, census);
+                printClassGrowth(firstCensus, census);
         }
         if (done == changes)
             break;
@@ -271,12 +327,8 @@ int run(int argc, char* argv[], int changes, int every)
                     double(last.programTicks - first.programTicks) * tickMs / changes,
                     double(last.engineTicks - first.engineTicks) * tickMs / changes);
     // The first fifth settles (caches fill); the rest is what a day adds.
-    const size_t from = totals.size() / 5;
-    if (totals.size() > from + 1)
-        std::printf("growth over the last %d changes: %.2f%% (%lld kB to %lld kB)\n",
-                    changes - int(from) * every,
-                    100.0 * double(totals.back() - totals[from]) / double(totals[from]),
-                    totals[from], totals.back());
+    printGrowth("PSS", totals, changes, every);
+    printGrowth("private memory", privates, changes, every);
     return 0;
 }
 

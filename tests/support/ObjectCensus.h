@@ -1,8 +1,8 @@
 #pragma once
 
-// What the soak counts besides memory: every QObject the screen thread makes
-// and has not freed (through QtCore's object hooks, the ones debugging tools
-// use), by class, and glibc's heap: bytes in use against bytes held.
+// Every QObject the screen thread makes and has not freed, counted by class
+// through QtCore's object hooks (the ones debugging tools use), so that a
+// leak shows as a class whose count grows.
 
 #include <QCoreApplication>
 #include <QHash>
@@ -12,13 +12,7 @@
 
 #include <mutex>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 extern "C" Q_DECL_IMPORT quintptr qtHookData[];
-
-namespace soak {
 
 class ObjectCensus final
 {
@@ -85,21 +79,3 @@ private:
     static inline Hook s_previousRemove = nullptr;
     static inline std::recursive_mutex s_mutex;
 };
-
-struct Heap
-{
-    qint64 inUseKb = 0;
-    qint64 heldKb = 0;
-};
-
-inline Heap heap()
-{
-#if defined(__GLIBC__)
-    const struct mallinfo2 info = mallinfo2();
-    return {qint64(info.uordblks + info.hblkhd) / 1024, qint64(info.arena + info.hblkhd) / 1024};
-#else
-    return {};
-#endif
-}
-
-} // namespace soak
