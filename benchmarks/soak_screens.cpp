@@ -4,12 +4,12 @@
 // back, over and over, through the movies' own buttons (the main menu's
 // "register at the end" switch and section card, the section's "back"), with
 // every transition at a few milliseconds. Every so many screen changes it
-// prints the proportional set size (PSS) of the program and of its web engine
-// processes, the number of those processes, the live objects of the screen
+// prints the proportional set size (PSS) and the private dirty memory of the
+// program and of its web engine processes, the number of those processes, the live objects of the screen
 // thread (all, and web pages), the widgets and the heap (in use and held);
 // at the end the classes with more live objects than at the start, how long
-// a change takes (the click to the new movie drawn) and the growth over the
-// last changes. Each change waits for the new screen's formShown and its
+// a change takes (the click to the new movie drawn), the processor time a
+// change costs and the growth over the last changes. Each change waits for the new screen's formShown and its
 // movie's ready, nothing else.
 // Usage: soak_screens [changes] [sample-every]
 #include "PerfTools.h"
@@ -68,20 +68,22 @@ bool preparePresentation(const QString& folder)
 }
 
 // PSS counts a share of the libraries that other programs of the machine
-// map too (web engine tests, say): it moves with them. A process's private
-// memory does not, and is where a leak shows.
+// map too (web engine tests, say) and moves with them; so do the clean
+// private pages, library pages no one else maps at the moment. The dirty
+// private pages (heap, stacks, written data) are the process's own: a leak
+// shows there.
 struct Size
 {
     qint64 pssKb = 0;
-    qint64 privateKb = 0;
+    qint64 privateDirtyKb = 0;
 };
 
 struct Memory
 {
     qint64 programKb = 0;
     qint64 engineKb = 0;
-    qint64 programPrivateKb = 0;
-    qint64 enginePrivateKb = 0;
+    qint64 programDirtyKb = 0;
+    qint64 engineDirtyKb = 0;
     int engineProcesses = 0;
     // Processor time so far, user and system, in clock ticks.
     qint64 programTicks = 0;
@@ -100,10 +102,10 @@ Size sizeOf(const QString& pid)
                 .match(text);
         return match.hasMatch() ? match.captured(1).toLongLong() : 0;
     };
-    return {field("Pss"), field("Private_Clean") + field("Private_Dirty")};
+    return {field("Pss"), field("Private_Dirty")};
 }
 
-// PSS and private memory of this process and of its web engine processes.
+// PSS and private dirty memory of this process and of its web engine processes.
 Memory measure()
 {
     QHash<QString, QString> parent;
@@ -125,7 +127,7 @@ Memory measure()
     Memory memory;
     const Size program = sizeOf(self);
     memory.programKb = program.pssKb;
-    memory.programPrivateKb = program.privateKb;
+    memory.programDirtyKb = program.privateDirtyKb;
     memory.programTicks = ticks.value(self);
     for (auto it = parent.constBegin(); it != parent.constEnd(); ++it) {
         for (QString p = it.value(); !p.isEmpty() && p != QLatin1String("0"); p = parent.value(p)) {
@@ -134,7 +136,7 @@ Memory measure()
                                  .endsWith(QLatin1String("QtWebEngineProcess"))) {
                 const Size engine = sizeOf(it.key());
                 memory.engineKb += engine.pssKb;
-                memory.enginePrivateKb += engine.privateKb;
+                memory.engineDirtyKb += engine.privateDirtyKb;
                 memory.engineTicks += ticks.value(it.key());
                 ++memory.engineProcesses;
                 break;
@@ -251,8 +253,9 @@ int run(int argc, char* argv[], int changes, int every)
         std::fprintf(stderr, "soak_screens: no main menu\n");
         return 2;
     }
-    std::printf("changes,seconds,total_kB,program_kB,engine_kB,private_kB,program_private_kB,"
-                "engine_private_kB,engine_processes,objects,web_pages,widgets,heap_in_use_kB,"
+    std::printf("changes,seconds,total_kB,program_kB,engine_kB,private_dirty_kB,"
+                "program_private_dirty_kB,engine_private_dirty_kB,engine_processes,objects,web_"
+                "pages,widgets,heap_in_use_kB,"
                 "heap_held_kB\n");
     std::vector<qint64> totals;
     std::vector<qint64> privates;
@@ -284,12 +287,11 @@ int run(int argc, char* argv[], int changes, int every)
             }
             last = m;
             totals.push_back(m.programKb + m.engineKb);
-            privates.push_back(m.programPrivateKb + m.enginePrivateKb);
+            privates.push_back(m.programDirtyKb + m.engineDirtyKb);
             std::printf("%d,%.0f,%lld,%lld,%lld,%lld,%lld,%lld,%d,%lld,%d,%lld,%lld,%lld\n", done,
                         clock.elapsed() / 1000.0, m.programKb + m.engineKb, m.programKb, m.engineKb,
-                        m.programPrivateKb + m.enginePrivateKb, m.programPrivateKb,
-                        m.enginePrivateKb, m.engineProcesses,
-                        static_cast<long long>(ObjectCensus::liveCount()),
+                        m.programDirtyKb + m.engineDirtyKb, m.programDirtyKb, m.engineDirtyKb,
+                        m.engineProcesses, static_cast<long long>(ObjectCensus::liveCount()),
                         countOf(census, {"QWebEnginePage", "MoviePlayerPage"}),
                         static_cast<long long>(QApplication::allWidgets().size()), held.inUseKb,
                         held.heldKb);
@@ -328,7 +330,7 @@ int run(int argc, char* argv[], int changes, int every)
                     double(last.engineTicks - first.engineTicks) * tickMs / changes);
     // The first fifth settles (caches fill); the rest is what a day adds.
     printGrowth("PSS", totals, changes, every);
-    printGrowth("private memory", privates, changes, every);
+    printGrowth("private dirty memory", privates, changes, every);
     return 0;
 }
 
