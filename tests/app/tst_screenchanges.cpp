@@ -14,7 +14,6 @@
 #include "support/SampleCopy.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -107,19 +106,16 @@ void TestScreenChanges::round(int section)
 void TestScreenChanges::roundsLeaveNoObjectBehind()
 {
     QTemporaryDir dir;
-    QVERIFY(copySample(dir.path()));
-    QFile settings(dir.filePath(QStringLiteral("DAT/SETTINGS.XML")));
-    QVERIFY(settings.open(QIODevice::ReadWrite));
-    QString xml = QString::fromUtf8(settings.readAll());
     // Short transitions, and the main menu first, without the intro's video.
-    xml.replace(QRegularExpression(QStringLiteral("TransicionTiempo=\"\\d+\"")),
-                QStringLiteral("TransicionTiempo=\"10\""));
-    const QString first = QStringLiteral("<siguiente ID=\"ENTRADA\"/>");
-    QVERIFY(xml.contains(first));
-    xml.replace(first, QStringLiteral("<siguiente ID=\"MENU\"/>"));
-    settings.resize(0);
-    settings.write(xml.toUtf8());
-    settings.close();
+    QVERIFY(copySample(dir.path(), [](QString& xml) {
+        xml.replace(QRegularExpression(QStringLiteral("TransicionTiempo=\"\\d+\"")),
+                    QStringLiteral("TransicionTiempo=\"10\""));
+        const QString first = QStringLiteral("<siguiente ID=\"ENTRADA\"/>");
+        if (!xml.contains(first))
+            return false;
+        xml.replace(first, QStringLiteral("<siguiente ID=\"MENU\"/>"));
+        return true;
+    }));
 
     // As the intro leaves it.
     CurrentMenu = QStringLiteral("MENU");
