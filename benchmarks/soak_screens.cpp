@@ -3,14 +3,15 @@
 // started as the program starts, goes from its main menu into a section and
 // back, over and over, through the movies' own buttons (the main menu's
 // "register at the end" switch and section card, the section's "back"), with
-// every transition at a few milliseconds. Every so many screen changes it
-// prints the proportional set size (PSS) and the private dirty memory of the
-// program and of its web engine processes, the number of those processes, the live objects of the screen
-// thread (all, and web pages), the widgets and the heap (in use and held);
-// at the end the classes with more live objects than at the start, how long
-// a change takes (the click to the new movie drawn), the processor time a
-// change costs and the growth over the last changes. Each change waits for the new screen's formShown and its
-// movie's ready, nothing else.
+// every transition at a few milliseconds. Each change waits for the new
+// screen's formShown and its movie's ready, nothing else. Every so many
+// changes it prints the proportional set size (PSS) and the private dirty
+// memory of the program and of its web engine processes, the number of those
+// processes, the live objects of the screen thread (all, and web pages), the
+// widgets and the heap (in use and held). At the end: the classes with more
+// live objects than at the start, how long a change takes (the click to the
+// new movie drawn), the processor time a change costs and the growth over
+// the last changes.
 // Usage: soak_screens [changes] [sample-every]
 #include "PerfTools.h"
 
