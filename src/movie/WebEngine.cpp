@@ -145,6 +145,10 @@ void WebEngine::warmUp()
     if (g_warmUpPage)
         return;
     g_warmUpPage = new QWebEnginePage(profile());
+    // Loaded, the engine is up; kept, the page would hold a renderer process
+    // of its own for the whole run.
+    QObject::connect(g_warmUpPage, &QWebEnginePage::loadFinished, g_warmUpPage,
+                     &QObject::deleteLater);
     g_warmUpPage->load(QUrl(QStringLiteral("about:blank")));
 }
 

@@ -14,8 +14,8 @@ public:
     static void prepareProcess();
     static void applySandboxRule();
 
-    // Starts the engine (profile and a blank page), so that movies appear
-    // fast. Call once the QApplication exists.
+    // Starts the engine (profile and a blank page, freed once loaded), so
+    // that movies appear fast. Call once the QApplication exists.
     static void warmUp();
 
     // The profile every movie page uses; made on first use, freed when the

@@ -1,6 +1,7 @@
 #include "movie/MoviePlayer.h"
 #include "movie/WebEngine.h"
 #include "movie/WebEngineSchemeHandler.h"
+#include "support/ObjectCensus.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -33,6 +34,7 @@ private slots:
     void clickAnywhereIsReported();
     void contextMenuSwitch();
     void runtimeVersion();
+    void warmUpPageGoesOnceLoaded();
 
 private:
     static QString root() { return QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/root"); }
@@ -404,8 +406,16 @@ void TestMoviePlayer::runtimeVersion()
     QVERIFY(MoviePlayer::isRuntimeAvailable());
 }
 
+void TestMoviePlayer::warmUpPageGoesOnceLoaded()
+{
+    // The blank page that started the engine (in main) would hold a renderer
+    // process of its own for the whole run; players' pages are of another class.
+    QTRY_COMPARE_WITH_TIMEOUT(ObjectCensus::byClass().value("QWebEnginePage"), 0, 20000);
+}
+
 int main(int argc, char** argv)
 {
+    ObjectCensus::install();
     WebEngine::prepareProcess();
     QApplication app(argc, argv);
     WebEngine::warmUp();
