@@ -106,7 +106,7 @@ field 628 359 Garrido
 field 628 404 Sanz
 field 628 449 elena.garrido@hospital.example
 xdotool mousemove 503 494 click 1 sleep 0.5 key Down Return
-xdotool mousemove 770 494 click 1 sleep 0.5 key Down Return
+xdotool mousemove 640 494 click 1 sleep 0.5 key Down Return
 # A signature: one motion event per stroke point, with the button held.
 xdotool mousemove 450 620
 xdotool mousedown 1
@@ -114,12 +114,14 @@ for point in "500 600" "550 640" "600 600" "650 660" "700 610" "800 620"; do
     xdotool mousemove $point
 done
 xdotool mouseup 1
+# The sample asks for his consent: the required tick.
+xdotool mousemove 389 754 click 1
 click_until 980 832 MENU
 
 database=$HOME/.local/share/Corvana/KMX/ORDERS.DB
 registered() {
     [ -f "$database" ] && [ "$(python3 -c 'import sqlite3,sys
-print(sqlite3.connect(sys.argv[1]).execute("select count(*) from Usuarios where Email=? and length(Firma) > 0",
+print(sqlite3.connect(sys.argv[1]).execute("select count(*) from Usuarios u join Consentimientos c on c.IdUsuario = u.IdUsuario where Email=? and length(Firma) > 0",
       ("elena.garrido@hospital.example",)).fetchone()[0])' "$database" 2>/dev/null)" = 1 ]
 }
 wait_for 30 "physician with his signature in the user's database" registered
