@@ -3,12 +3,11 @@
 #include "core/Logging.h"
 #include "data/Database.h"
 #include "privacy/StoredMoment.h"
-#include "privacy/StoredSchema.h"
 
 int ConsentWithdrawal::withdraw(Database& database, const QList<qint64>& ids, const QDateTime& when)
 {
     int withdrawn = 0;
-    if (!StoredSchema::hasTable(database, QStringLiteral("Consentimientos")))
+    if (!database.hasTable(QStringLiteral("Consentimientos")))
         return withdrawn;
     database.write([&] {
         for (const qint64 id : ids) {

@@ -4,7 +4,6 @@
 #include "core/Logging.h"
 #include "data/Database.h"
 #include "privacy/PhysicianRows.h"
-#include "privacy/StoredSchema.h"
 #include "privacy/Tombstones.h"
 
 #include <QStringList>
@@ -36,7 +35,7 @@ ErasedRows Erasure::erase(const QList<qint64>& ids)
         return erased;
     if (m_database.engine() == DatabaseEngine::SQLite)
         execute(QStringLiteral("PRAGMA secure_delete = ON"));
-    const bool consents = StoredSchema::hasTable(m_database, QStringLiteral("Consentimientos"));
+    const bool consents = m_database.hasTable(QStringLiteral("Consentimientos"));
     m_database.write([&] {
         for (const qint64 id : ids) {
             if (consents)
@@ -59,7 +58,7 @@ void Erasure::scrub()
     if (m_database.engine() == DatabaseEngine::PostgreSQL) {
         QStringList tables{QStringLiteral("Usuarios"), QStringLiteral("Orders"),
                            QStringLiteral("EnviosEnCurso")};
-        if (StoredSchema::hasTable(m_database, QStringLiteral("Consentimientos")))
+        if (m_database.hasTable(QStringLiteral("Consentimientos")))
             tables.append(QStringLiteral("Consentimientos"));
         for (const QString& table : std::as_const(tables))
             execute(QStringLiteral("VACUUM ") + table);

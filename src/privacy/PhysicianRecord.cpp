@@ -6,7 +6,6 @@
 #include "data/Signature.h"
 #include "data/YesNo.h"
 #include "privacy/StoredMoment.h"
-#include "privacy/StoredSchema.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -89,7 +88,7 @@ ExportedRows PhysicianRecord::write(const QList<qint64>& ids, const QString& fol
                 QStringLiteral("No se ha podido crear la carpeta «%1».").arg(folder));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    const bool consents = StoredSchema::hasTable(m_database, QStringLiteral("Consentimientos"));
+    const bool consents = m_database.hasTable(QStringLiteral("Consentimientos"));
     ExportedRows exported;
     QJsonArray physicians;
     for (const qint64 id : ids) {

@@ -7,7 +7,6 @@
 #include "data/YesNo.h"
 #include "privacy/Erasure.h"
 #include "privacy/StoredMoment.h"
-#include "privacy/StoredSchema.h"
 #include "privacy/Tombstones.h"
 
 #include <QHash>
@@ -51,8 +50,8 @@ int Retention::retentionDays(const QString& confIniFile)
 PurgedRows Retention::purge(int days, const QDateTime& now)
 {
     const QDateTime cutoff = now.addDays(-days);
-    const bool registration = StoredSchema::hasColumn(m_database, QStringLiteral("Usuarios"),
-                                                      QStringLiteral("FechaRegistro"));
+    const bool registration =
+        m_database.hasColumn(QStringLiteral("Usuarios"), QStringLiteral("FechaRegistro"));
     QHash<qint64, Holder> holders;
     {
         QSqlQuery users = m_database.prepare(

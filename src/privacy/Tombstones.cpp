@@ -3,7 +3,6 @@
 #include "core/CorvanaError.h"
 #include "data/Database.h"
 #include "privacy/StoredMoment.h"
-#include "privacy/StoredSchema.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -20,7 +19,7 @@ Tombstones::Tombstones(Database& database)
 
 void Tombstones::ensureTable()
 {
-    if (StoredSchema::hasTable(m_database, kTable))
+    if (m_database.hasTable(kTable))
         return;
     m_database.write([&] {
         QSqlQuery create(m_database.handle());
@@ -54,7 +53,7 @@ void Tombstones::add(const QString& email, const QDateTime& when)
 
 void Tombstones::refresh()
 {
-    if (!StoredSchema::hasTable(m_database, kTable)) {
+    if (!m_database.hasTable(kTable)) {
         m_stones.clear();
         m_count = 0;
         return;
@@ -101,8 +100,8 @@ bool Tombstones::coversPhysician(qint64 id)
     refresh();
     if (m_stones.isEmpty())
         return false;
-    const bool registration = StoredSchema::hasColumn(m_database, QStringLiteral("Usuarios"),
-                                                      QStringLiteral("FechaRegistro"));
+    const bool registration =
+        m_database.hasColumn(QStringLiteral("Usuarios"), QStringLiteral("FechaRegistro"));
     QSqlQuery row = m_database.prepare(
         QStringLiteral("SELECT Email, %1 FROM Usuarios WHERE IdUsuario = ?")
             .arg(registration ? QStringLiteral("FechaRegistro") : QStringLiteral("NULL")));

@@ -1,6 +1,5 @@
 #include "data/Database.h"
 #include "data/Signature.h"
-#include "privacy/StoredSchema.h"
 #include "privacy/Tombstones.h"
 
 #include "support/TestDatabase.h"
@@ -94,7 +93,7 @@ void TestDatos::init()
     m_database->open();
     // The consent records' table as the registration screen makes it.
     const bool sqlite = !TestDatabase::isPostgres();
-    if (!StoredSchema::hasTable(*m_database, QStringLiteral("Consentimientos")))
+    if (!m_database->hasTable(QStringLiteral("Consentimientos")))
         execute(QStringLiteral("CREATE TABLE Consentimientos (IdConsentimiento %1, IdGlobal TEXT "
                                "UNIQUE, IdUsuario INTEGER, Version TEXT, Huella TEXT, Momento "
                                "TEXT, Kiosco TEXT, Comunicaciones INTEGER, Baja TEXT)")
@@ -481,8 +480,8 @@ void TestDatos::purgar()
     QFETCH(bool, registration);
     QFETCH(int, days);
     QFETCH(QStringList, kept);
-    if (registration && !StoredSchema::hasColumn(*m_database, QStringLiteral("Usuarios"),
-                                                 QStringLiteral("FechaRegistro")))
+    if (registration &&
+        !m_database->hasColumn(QStringLiteral("Usuarios"), QStringLiteral("FechaRegistro")))
         execute(QStringLiteral("ALTER TABLE Usuarios ADD COLUMN FechaRegistro TEXT"));
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime old = now.addDays(-days - 70);

@@ -1,6 +1,5 @@
 #include "core/CorvanaError.h"
 #include "data/Database.h"
-#include "privacy/StoredSchema.h"
 #include "privacy/Tombstones.h"
 
 #include "support/TcpProxy.h"
@@ -426,8 +425,7 @@ void TestDispatch::forgottenAddress()
     tombstones.ensureTable();
     tombstones.add(address(1).toUpper(), erased);
     if (registeredHours != 0) {
-        if (!StoredSchema::hasColumn(*m_database, QStringLiteral("Usuarios"),
-                                     QStringLiteral("FechaRegistro"))) {
+        if (!m_database->hasColumn(QStringLiteral("Usuarios"), QStringLiteral("FechaRegistro"))) {
             QSqlQuery alter(m_database->handle());
             QVERIFY(
                 alter.exec(QStringLiteral("ALTER TABLE Usuarios ADD COLUMN FechaRegistro TEXT")));

@@ -1,5 +1,4 @@
 #include "data/Database.h"
-#include "privacy/StoredSchema.h"
 #include "privacy/Tombstones.h"
 
 #include "support/TestDatabase.h"
