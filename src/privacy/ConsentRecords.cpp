@@ -4,6 +4,7 @@
 #include "core/Logging.h"
 #include "data/Database.h"
 #include "privacy/ConsentText.h"
+#include "privacy/StoredMoment.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -89,7 +90,7 @@ ConsentRecord ConsentRecords::add(int userId, const QString& version, const QStr
     record.version = version;
     record.hash = hash;
     // Stored to the second: what is read back is what was written.
-    record.moment = momentFromText(momentText(moment));
+    record.moment = StoredMoment::read(StoredMoment::text(moment));
     record.kiosk = kiosk;
     record.communications = communications;
     ensureTable();
@@ -101,7 +102,7 @@ ConsentRecord ConsentRecords::add(int userId, const QString& version, const QStr
         query.addBindValue(userId);
         query.addBindValue(version);
         query.addBindValue(hash);
-        query.addBindValue(momentText(record.moment));
+        query.addBindValue(StoredMoment::text(record.moment));
         query.addBindValue(kiosk);
         query.addBindValue(communications ? 1 : 0);
         m_database.exec(query);
@@ -134,10 +135,10 @@ QList<ConsentRecord> ConsentRecords::forUser(int userId) const
         record.userId = query.value(2).toInt();
         record.version = query.value(3).toString();
         record.hash = query.value(4).toString();
-        record.moment = momentFromText(query.value(5).toString());
+        record.moment = StoredMoment::read(query.value(5));
         record.kiosk = query.value(6).toString();
         record.communications = query.value(7).toInt() != 0;
-        record.withdrawn = momentFromText(query.value(8).toString());
+        record.withdrawn = StoredMoment::read(query.value(8));
         records.append(record);
     }
     return records;
@@ -154,17 +155,4 @@ std::optional<ConsentRecord> ConsentRecords::latest(int userId) const
 bool ConsentRecords::covers(const std::optional<ConsentRecord>& record, const ConsentText& text)
 {
     return record && record->version == text.version() && record->hash == text.hash();
-}
-
-QString ConsentRecords::momentText(const QDateTime& moment)
-{
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
-}
-
-QDateTime ConsentRecords::momentFromText(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
-    return moment.isValid() ? moment.toUTC() : QDateTime();
 }

@@ -47,10 +47,6 @@ public:
     // and the same text. Otherwise the physician must accept again.
     static bool covers(const std::optional<ConsentRecord>& record, const ConsentText& text);
 
-    // Moments as stored: "yyyy-MM-ddTHH:mm:ssZ", UTC.
-    static QString momentText(const QDateTime& moment);
-    static QDateTime momentFromText(const QString& text);
-
 private:
     void ensureTable() const;
 
