@@ -2,7 +2,9 @@
 // 2,000 physicians with 20 KB signatures, against one transaction of plain
 // INSERTs of the same rows through libpq, in the same run (goal: at most 2x).
 // While the forwarder works, a timer on the main thread records its longest
-// gap between ticks: the screen thread's longest wait (goal: at most 16 ms).
+// gap between ticks: the screen thread's longest wait (goal: at most 16 ms),
+// also less the time it only waited for a processor, which on a loaded
+// machine is the machine's, not the forwarder's.
 // Needs the PostgreSQL test server: --postgres=STATE or CORVANA_PG_STATE
 // naming the folder of tests/support/postgres-start.sh. --rounds=N (3).
 
@@ -22,6 +24,11 @@
 #include <QTimer>
 
 #include <libpq-fe.h>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -210,10 +217,33 @@ struct ForwardRun
 {
     double ms = -1;
     double longestGapMs = 0;
+    double longestBlockedMs = 0;
 };
 
+// The time this thread has spent ready to run but waiting for a processor
+// (Linux's schedstat run_delay), in ms; 0 where the system does not say.
+double runQueueMs()
+{
+#ifdef __linux__
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128] = {};
+    const ssize_t read = ::pread(fd, text, sizeof text - 1, 0);
+    ::close(fd);
+    unsigned long long running = 0, waiting = 0;
+    if (read <= 0 || std::sscanf(text, "%llu %llu", &running, &waiting) != 2)
+        return 0;
+    return waiting / 1e6;
+#else
+    return 0;
+#endif
+}
+
 // The main thread's longest gap between ticks of a 1 ms timer, for as long
-// as work runs (work quits the loop when done).
+// as work runs (work quits the loop when done). Beside it, the longest gap
+// less the time the thread only waited for a processor: what the work made
+// it wait (a lock, a blocking call), apart from the machine's other load.
 class GapMeter final
 {
 public:
@@ -222,18 +252,26 @@ public:
         m_ticker.setTimerType(Qt::PreciseTimer);
         m_ticker.setInterval(1);
         QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            m_longestMs = std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6);
+            const double gap = m_sinceTick.nsecsElapsed() / 1e6;
+            const double queued = runQueueMs();
+            m_longestMs = std::max(m_longestMs, gap);
+            m_longestBlockedMs = std::max(m_longestBlockedMs, gap - (queued - m_queuedMs));
+            m_queuedMs = queued;
             m_sinceTick.restart();
         });
+        m_queuedMs = runQueueMs();
         m_sinceTick.start();
         m_ticker.start();
     }
     double longestMs() const { return m_longestMs; }
+    double longestBlockedMs() const { return m_longestBlockedMs; }
 
 private:
     QTimer m_ticker;
     QElapsedTimer m_sinceTick;
     double m_longestMs = 0;
+    double m_longestBlockedMs = 0;
+    double m_queuedMs = 0;
 };
 
 // The same meter with the main thread idle, for as long: what the machine's
@@ -267,6 +305,7 @@ ForwardRun forwardRun(const QString& local, const QString& server)
     forwarder.start();
     loop.exec();
     run.longestGapMs = meter.longestMs();
+    run.longestBlockedMs = meter.longestBlockedMs();
     return run;
 }
 
@@ -296,7 +335,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const Rows rows = makeRows();
-    std::vector<double> reference, forwarding, gaps, idleGaps;
+    std::vector<double> reference, forwarding, gaps, blocked, idleGaps;
     for (int round = 0; round < rounds; ++round) {
         freshServerDatabase(address, QStringLiteral("corvana_fwd_ref"));
         reference.push_back(referenceMs(address, QStringLiteral("corvana_fwd_ref"), rows));
@@ -309,10 +348,13 @@ int main(int argc, char* argv[])
         const ForwardRun run = forwardRun(local, server);
         forwarding.push_back(run.ms);
         gaps.push_back(run.longestGapMs);
+        blocked.push_back(run.longestBlockedMs);
         idleGaps.push_back(idleGapMs(run.ms));
         std::printf("round %d: plain INSERTs %.0f ms, forwarding %.0f ms, longest wait of the "
-                    "main thread %.1f ms (idle for as long: %.1f ms)\n",
-                    round + 1, reference.back(), run.ms, run.longestGapMs, idleGaps.back());
+                    "main thread %.1f ms, less its waits for a processor %.1f ms (idle for "
+                    "as long: %.1f ms)\n",
+                    round + 1, reference.back(), run.ms, run.longestGapMs, run.longestBlockedMs,
+                    idleGaps.back());
     }
     const double ref = median(reference);
     const double fwd = median(forwarding);
@@ -321,9 +363,12 @@ int main(int argc, char* argv[])
                 "  forwarded by the Forwarder:                    %.0f ms (%.2fx, goal <= 2x)\n"
                 "  main thread's longest wait while forwarding:   %.1f ms (worst %.1f ms, goal "
                 "<= 16 ms)\n"
+                "  the same less its waits for a processor:        %.1f ms (worst %.1f ms): what "
+                "forwarding makes it wait\n"
                 "  the same with the main thread idle for as long: %.1f ms (the machine's load)\n",
                 kPhysicians * kOrdersEach, kPhysicians, kSignatureBytes / 1024, rounds, ref, fwd,
                 fwd / ref, median(gaps), *std::max_element(gaps.begin(), gaps.end()),
+                median(blocked), *std::max_element(blocked.begin(), blocked.end()),
                 median(idleGaps));
     return ref > 0 && fwd > 0 ? 0 : 1;
 }

@@ -319,15 +319,21 @@ void T_principal::startForwarding()
 {
     if (m_forwarder)
         return;
-    const std::optional<ServerSettings> server =
-        ServerSettings::read(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
+    const QString local = dmDatos->DBconexion().connectionString();
+    QStringList refused;
+    const std::optional<ServerSettings> server = ServerSettings::readUsable(
+        ProgramFolder + QStringLiteral("DAT\\CONF.INI"), local, &refused);
+    // A [SERVIDOR] that cannot serve (the kiosk's own database among them)
+    // leaves the kiosk on its own: it keeps and mails its requests itself.
+    for (const QString& problem : refused)
+        qCWarning(lcApp).noquote() << "[SERVIDOR] of CONF.INI, not forwarding:" << problem;
     if (!server)
         return;
     for (const QString& problem : server->problems())
         qCWarning(lcApp).noquote() << "[SERVIDOR] of CONF.INI:" << problem;
     // The visit stores in the kiosk's own database; the server is written
     // from another thread, and only there.
-    m_forwarder = new Forwarder(dmDatos->DBconexion().connectionString(), *server, this);
+    m_forwarder = new Forwarder(local, *server, this);
     m_forwarder->start();
     qCInfo(lcApp) << "forwarding to the server every" << server->intervalSeconds << "s";
 }

@@ -622,7 +622,8 @@ void PresentationChecker::checkConfIni()
             QStringLiteral("el proveedor «%1» no es válido").arg(provider), noDatabase);
     }
 
-    // A forwarding kiosk sends no mail: the server does.
+    // A forwarding kiosk sends no mail: the server does. One whose [SERVIDOR]
+    // cannot serve keeps and mails its requests itself.
     if (checkServer())
         return;
     const QString mail = QStringLiteral("MAIL");

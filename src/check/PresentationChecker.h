@@ -69,7 +69,7 @@ private:
     // The consent text of the registration and the privacy keys of CONF.INI.
     void checkConsent();
     // [SERVIDOR] of CONF.INI, the server a kiosk forwards to; true when the
-    // section is there (the kiosk then sends no mail itself).
+    // kiosk will forward (it then sends no mail itself).
     bool checkServer();
     // Links inside the folder that lead out of it: a movie reads nothing through them.
     void checkLinks();

@@ -3,6 +3,9 @@
 #include "core/GlimUtils.h"
 #include "core/IniFile.h"
 #include "data/ConnectionString.h"
+#include "forward/ServerPlace.h"
+
+#include <QSqlDatabase>
 
 namespace {
 
@@ -17,6 +20,12 @@ QString keyOf(const QString& line)
 }
 
 } // namespace
+
+const QString ServerSettings::kInvalidSource =
+    QStringLiteral("«Data Source» no es un servidor válido (host o host:puerto)");
+const QString ServerSettings::kSameDatabase =
+    QStringLiteral("es la misma base de datos que [CONEXION]");
+const QString ServerSettings::kNoDriver = QStringLiteral("falta el controlador de PostgreSQL");
 
 std::optional<ServerSettings> ServerSettings::read(const QString& confIniPath)
 {
@@ -63,4 +72,34 @@ QStringList ServerSettings::problems() const
         found << QStringLiteral("«Intervalo» debe ser un número de segundos mayor que cero; se "
                                 "usarán 30");
     return found;
+}
+
+QStringList ServerSettings::refusals(const QString& localConnectionString) const
+{
+    ServerSettings withInterval = *this;
+    withInterval.intervalSeconds = 30;
+    QStringList found = withInterval.problems();
+    const std::optional<ServerPlace> place = ServerPlace::of(ConnectionString(connectionString));
+    if (place && !place->valid)
+        found << kInvalidSource;
+    else if (place && place == ServerPlace::of(ConnectionString(localConnectionString)))
+        found << kSameDatabase;
+    if (place && !QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        found << kNoDriver;
+    return found;
+}
+
+std::optional<ServerSettings> ServerSettings::readUsable(const QString& confIniPath,
+                                                         const QString& localConnectionString,
+                                                         QStringList* refused)
+{
+    std::optional<ServerSettings> settings = read(confIniPath);
+    if (!settings)
+        return settings;
+    const QStringList found = settings->refusals(localConnectionString);
+    if (refused)
+        *refused = found;
+    if (!found.isEmpty())
+        return std::nullopt;
+    return settings;
 }

@@ -16,4 +16,19 @@ struct ServerSettings
     static std::optional<ServerSettings> read(const QString& confIniPath);
     // What is wrong with the settings, in Spanish; empty when they are sound.
     QStringList problems() const;
+    // What keeps them from serving a kiosk whose own database is
+    // localConnectionString, in Spanish: the connection's problems (a wrong
+    // interval is not one: the default serves), a Data Source that names no
+    // server, the kiosk's own database, a missing driver. Empty when the
+    // kiosk can forward.
+    QStringList refusals(const QString& localConnectionString) const;
+    // read(), and nullopt too when refusals() is not empty; what refused it
+    // goes to refused.
+    static std::optional<ServerSettings> readUsable(const QString& confIniPath,
+                                                    const QString& localConnectionString,
+                                                    QStringList* refused = nullptr);
+
+    static const QString kInvalidSource;
+    static const QString kSameDatabase;
+    static const QString kNoDriver;
 };

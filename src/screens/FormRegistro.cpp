@@ -341,8 +341,9 @@ void TformRegistro::edtNombreDblClick()
 void TformRegistro::doPick()
 {
     // A forwarding kiosk finds returning physicians on the server too.
-    const std::optional<ServerSettings> server = ServerSettings::read(
-        PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")));
+    const std::optional<ServerSettings> server = ServerSettings::readUsable(
+        PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")),
+        dmDatos ? dmDatos->DBconexion().connectionString() : QString());
     std::optional<ServerPick> fromServer;
     const int pickedUserId = PickUser(window(), server ? &*server : nullptr, fromServer);
     if (fromServer) {

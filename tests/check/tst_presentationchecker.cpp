@@ -263,7 +263,8 @@ void TestPresentationChecker::server_data()
     QTest::addColumn<QByteArray>("conf");
     // The findings of [SERVIDOR], in order.
     QTest::addColumn<QStringList>("expected");
-    // Whether [MAIL] is checked: a forwarding kiosk sends no mail.
+    // Whether [MAIL] is checked: a forwarding kiosk sends no mail; one whose
+    // [SERVIDOR] cannot serve mails itself.
     QTest::addColumn<bool>("mailChecked");
 
     const QByteArray local = "[CONEXION]\r\nProvider=SQLite;\r\n";
@@ -282,25 +283,25 @@ void TestPresentationChecker::server_data()
                                                << QStringList() << false;
     QTest::newRow("SQLite server")
         << local + QByteArray(server).replace("PostgreSQL", "SQLite")
-        << QStringList{error + QStringLiteral("«Provider» debe ser «PostgreSQL;»")} << false;
+        << QStringList{error + QStringLiteral("«Provider» debe ser «PostgreSQL;»")} << true;
     QTest::newRow("only the provider")
         << local + "[SERVIDOR]\r\nProvider=PostgreSQL;\r\n"
         << QStringList{error + QStringLiteral("falta «Data Source»"),
                        error + QStringLiteral("falta «Initial Catalog»"),
                        error + QStringLiteral("falta «User ID»")}
-        << false;
+        << true;
     QTest::newRow("a line without its semicolon")
         << local + QByteArray(server).replace("PostgreSQL;", "PostgreSQL")
         << QStringList{error + QStringLiteral("«Provider» debe ser «PostgreSQL;» (¿falta el «;» "
                                               "final de una línea?) → no se reenviará nada"),
                        error + QStringLiteral("falta «Data Source»")}
-        << false;
+        << true;
     for (const char* value : {"treinta", "0", "-5", "2.5"})
         QTest::addRow("interval %s", value) << local + server + "Intervalo=" + value + "\r\n"
                                             << QStringList{interval} << false;
     QTest::newRow("port not a number")
         << local + QByteArray(server).replace(":5432", ":cinco")
-        << QStringList{error + QStringLiteral("«Data Source» no es un servidor válido")} << false;
+        << QStringList{error + QStringLiteral("«Data Source» no es un servidor válido")} << true;
     QTest::newRow("the kiosk's own database")
         << QByteArray("[CONEXION]\nProvider=PostgreSQL;\nData Source=localhost;\n"
                       "Initial Catalog=corvana;\nUser ID=corvana;\n"
@@ -308,7 +309,7 @@ void TestPresentationChecker::server_data()
                       "Initial Catalog=corvana;\nUser ID=otro;\n")
         << QStringList{error + QStringLiteral("es la misma base de datos que [CONEXION] → el "
                                               "quiosco se reenviaría a sí mismo")}
-        << false;
+        << true;
     QTest::newRow("another database of the same server")
         << QByteArray("[CONEXION]\nProvider=PostgreSQL;\nData Source=localhost;\n"
                       "Initial Catalog=quiosco;\nUser ID=corvana;\n"

@@ -12,6 +12,8 @@ private slots:
     void read_data();
     void read();
     void noSection();
+    void refusals_data();
+    void refusals();
 };
 
 void TestServerSettings::read_data()
@@ -79,6 +81,55 @@ void TestServerSettings::noSection()
     file.close();
     QVERIFY(!ServerSettings::read(file.fileName()));
     QVERIFY(!ServerSettings::read(dir.filePath(QStringLiteral("missing.ini"))));
+}
+
+void TestServerSettings::refusals_data()
+{
+    QTest::addColumn<QByteArray>("conf");
+    QTest::addColumn<QStringList>("refusals");
+    const QByteArray local = "[CONEXION]\nProvider=SQLite;\nData Source=/srv/kiosco.db;\n";
+    const QByteArray server = "[SERVIDOR]\nProvider=PostgreSQL;\nData Source=localhost:5432;\n"
+                              "Initial Catalog=corvana;\nUser ID=corvana;\n";
+    QTest::newRow("forwards") << local + server << QStringList();
+    QTest::newRow("a wrong interval falls back") << local + server + "Intervalo=nunca\n"
+                                                 << QStringList();
+    QTest::newRow("no user") << local + QByteArray(server).replace("User ID=corvana;\n", "")
+                             << QStringList{
+                                    QStringLiteral("falta «User ID» (el usuario del servidor)")};
+    QTest::newRow("port not a number") << local + QByteArray(server).replace(":5432", ":cinco")
+                                       << QStringList{ServerSettings::kInvalidSource};
+    // Host and port written otherwise, another login: the same database.
+    QTest::newRow("the kiosk's own database")
+        << QByteArray("[CONEXION]\nProvider=PostgreSQL;\nData Source=127.0.0.1;\n"
+                      "Initial Catalog=corvana;\nUser ID=quiosco;\n") +
+               server
+        << QStringList{ServerSettings::kSameDatabase};
+    QTest::newRow("another database of the same server")
+        << QByteArray("[CONEXION]\nProvider=PostgreSQL;\nData Source=127.0.0.1;\n"
+                      "Initial Catalog=quiosco;\nUser ID=corvana;\n") +
+               server
+        << QStringList();
+}
+
+// The kiosk forwards only with settings that can serve it; the rest leave it
+// on its own.
+void TestServerSettings::refusals()
+{
+    QFETCH(QByteArray, conf);
+    QFETCH(QStringList, refusals);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("CONF.INI")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(conf);
+    file.close();
+    const QString local = QString::fromUtf8(conf.left(conf.indexOf("[SERVIDOR]")))
+                              .remove(QStringLiteral("[CONEXION]"))
+                              .remove(QLatin1Char('\n'));
+    QStringList refused{QStringLiteral("stale")};
+    const std::optional<ServerSettings> usable =
+        ServerSettings::readUsable(file.fileName(), local, &refused);
+    QCOMPARE(refused, refusals);
+    QCOMPARE(usable.has_value(), refusals.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestServerSettings)
