@@ -7,6 +7,7 @@
 #include "data/GlobalIdentity.h"
 #include "forward/ForwardLedger.h"
 #include "forward/ServerWriter.h"
+#include "privacy/Erasure.h"
 
 #include <QSqlQuery>
 #include <QThread>
@@ -89,6 +90,8 @@ void ForwardWorker::openLocal()
     m_local = std::make_unique<Database>();
     m_local->setConnectionString(m_localConnectionString);
     m_local->open();
+    if (m_local->engine() == DatabaseEngine::SQLite)
+        m_local->run(QStringLiteral("PRAGMA secure_delete = ON"));
     ForwardLedger(*m_local).prepare();
 }
 
@@ -100,6 +103,7 @@ void ForwardWorker::openServer()
     remote->setConnectionString(m_server.connectionString);
     remote->setOperationTimeout(m_operationTimeoutMs);
     remote->open();
+    ServerWriter(*remote).prepare();
     m_remote = std::move(remote);
 }
 
@@ -108,38 +112,129 @@ void ForwardWorker::run()
     openLocal();
     // Rows stored by an older program on this database get their identity.
     GlobalIdentity::fillMissing(*m_local);
+    // A physician erased here since (corvana-datos olvidar, the purge)
+    // leaves nothing behind in the ledger either.
+    ForwardLedger(*m_local).dropOrphans();
     countPending();
     openServer();
-    if (m_status.pendingUsers > 0)
-        forwardUsers();
-    if (m_status.pendingOrders > 0 && !stopping())
-        forwardOrders();
-    if (m_status.pendingUsers == 0 && m_status.pendingOrders == 0) {
-        // Nothing to write: a word with the server says it is reachable.
-        QSqlQuery ping = m_remote->prepare(QStringLiteral("SELECT 1"));
-        m_remote->exec(ping);
+    exchangeTombstones();
+    ServerRefusals refused;
+    // A physician the server no longer holds (deleted there since he was
+    // forwarded) is forwarded again, then his rows.
+    for (int pass = 0; pass < 2 && !stopping(); ++pass) {
+        refused = {};
+        forwardUsers(refused);
+        if (!stopping())
+            forwardConsents(refused);
+        if (!stopping())
+            forwardOrders(refused);
+        if (refused.gone.isEmpty())
+            break;
+        qCInfo(lcForward) << refused.gone.size()
+                          << "physicians no longer on the server: forwarded again";
+        ForwardLedger(*m_local).unmarkUsers(refused.gone);
+    }
+    // Forgotten on the server while this run went on: erased here too.
+    if (!refused.forgotten.isEmpty())
+        learnTombstones(refused.forgotten);
+    if (m_scrubOwed)
+        scrub(*m_local, m_localScrubWarned);
+}
+
+void ForwardWorker::exchangeTombstones()
+{
+    ForwardLedger ledger(*m_local);
+    const QList<Tombstones::Row> own = ledger.unsentTombstones();
+    if (!own.isEmpty()) {
+        const int erased = ServerWriter(*m_remote).writeTombstones(own);
+        qCDebug(lcForward) << "server committed" << own.size() << "tombstones";
+        ledger.markTombstones(own);
+        qCInfo(lcForward) << "forwarded" << own.size() << "tombstones; the server erased" << erased
+                          << "physicians";
+        if (erased > 0)
+            scrub(*m_remote, m_serverScrubWarned);
+    }
+    learnTombstones({});
+}
+
+void ForwardWorker::learnTombstones(const QSet<qint64>& refused)
+{
+    ForwardLedger ledger(*m_local);
+    ServerWriter writer(*m_remote);
+    const bool news = writer.tombstoneCount() != ledger.knownTombstones();
+    if (!news && refused.isEmpty())
+        return;
+    const QList<Tombstones::Row> serverStones =
+        news ? writer.tombstones() : QList<Tombstones::Row>();
+    QList<Tombstones::Row> fresh;
+    ErasedRows erased;
+    m_local->write([&] {
+        fresh = ledger.learnTombstones(serverStones);
+        Tombstones tombstones(*m_local);
+        erased = Erasure(*m_local).erase(
+            tombstones.coveredPhysicians(refused.isEmpty() ? fresh : tombstones.rows()));
+        ledger.dropOrphans();
+    });
+    if (fresh.isEmpty() && erased.physicians == 0)
+        return;
+    qCInfo(lcForward) << "learnt" << fresh.size() << "tombstones from the server; erased"
+                      << erased.physicians << "physicians," << erased.orders << "orders,"
+                      << erased.consents << "consent records here";
+    if (erased.physicians > 0)
+        m_scrubOwed = true;
+}
+
+void ForwardWorker::scrub(Database& database, bool& warned)
+{
+    // The rows are gone; a scrub that another connection blocks waits for
+    // the next one, and forwarding goes on.
+    try {
+        Erasure(database).scrub();
+        if (&database == m_local.get())
+            m_scrubOwed = false;
+        warned = false;
+    } catch (const CorvanaError& error) {
+        if (!warned)
+            qCWarning(lcForward).noquote()
+                << "erased rows still leave traces in the database files until the next scrub:"
+                << PersonalData::forLog(error.message(), lcForward());
+        warned = true;
     }
 }
 
-void ForwardWorker::forwardUsers()
+void ForwardWorker::forwardUsers(ServerRefusals& refused)
 {
     ForwardLedger ledger(*m_local);
     ServerWriter writer(*m_remote);
     QList<ForwardedUser> written;
     inBatches<QList<PendingUser>>(
         "physicians", [&](qint64 after) { return ledger.users(after, kUsersPerBatch); },
-        [&](const QList<PendingUser>& users) { written = writer.writeUsers(users); },
+        [&](const QList<PendingUser>& users) { written = writer.writeUsers(users, refused); },
         [&](const QList<PendingUser>&) { ledger.markUsers(written); });
 }
 
-void ForwardWorker::forwardOrders()
+void ForwardWorker::forwardConsents(ServerRefusals& refused)
 {
     ForwardLedger ledger(*m_local);
     ServerWriter writer(*m_remote);
+    QList<PendingConsent> written;
+    inBatches<QList<PendingConsent>>(
+        "consent records", [&](qint64 after) { return ledger.consents(after, kUsersPerBatch); },
+        [&](const QList<PendingConsent>& consents) {
+            written = writer.writeConsents(consents, refused);
+        },
+        [&](const QList<PendingConsent>&) { ledger.markConsents(written); });
+}
+
+void ForwardWorker::forwardOrders(ServerRefusals& refused)
+{
+    ForwardLedger ledger(*m_local);
+    ServerWriter writer(*m_remote);
+    QList<PendingOrder> written;
     inBatches<QList<PendingOrder>>(
         "orders", [&](qint64 after) { return ledger.orders(after, kOrdersPerBatch); },
-        [&](const QList<PendingOrder>& orders) { writer.writeOrders(orders); },
-        [&](const QList<PendingOrder>& orders) { ledger.markOrders(orders); });
+        [&](const QList<PendingOrder>& orders) { written = writer.writeOrders(orders, refused); },
+        [&](const QList<PendingOrder>&) { ledger.markOrders(written); });
 }
 
 template <typename Rows>

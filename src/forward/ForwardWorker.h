@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forward/ForwardRows.h"
 #include "forward/ForwardStatus.h"
 #include "forward/ServerSettings.h"
 
@@ -13,9 +14,13 @@ class QTimer;
 
 // The forwarding itself, on the Forwarder's thread: connections of its own
 // to the kiosk's database and to the server, a run every interval and on
-// demand. Each run forwards the pending physicians, then the pending orders,
-// in batches: a batch is committed on the server, then marked in the kiosk's
-// ledger. A failure ends the run; the next one starts again where the
+// demand. Each run first exchanges tombstones (the kiosk's go to the server,
+// the server's new ones come back and the kiosk erases the physicians they
+// cover), so that nothing forgotten is forwarded, and an erasure reaches the
+// server before a later registration of the address updates his row there.
+// Then it forwards the pending physicians, their consent records and their
+// orders, in batches: a batch is committed on the server, then marked in the
+// kiosk's ledger. A failure ends the run; the next one starts again where the
 // ledger says.
 class ForwardWorker final : public QObject
 {
@@ -40,8 +45,14 @@ private:
     void run();
     void openLocal();
     void openServer();
-    void forwardUsers();
-    void forwardOrders();
+    void exchangeTombstones();
+    // Learns the server's tombstones this kiosk lacks and erases here the
+    // physicians they cover; with refused, whatever covers those.
+    void learnTombstones(const QSet<qint64>& refused);
+    void forwardUsers(ServerRefusals& refused);
+    void forwardConsents(ServerRefusals& refused);
+    void forwardOrders(ServerRefusals& refused);
+    void scrub(Database& database, bool& warned);
     // Batches read after the last one, committed on the server, then marked.
     template <typename Rows>
     void inBatches(const char* what, const std::function<Rows(qint64)>& read,
@@ -60,4 +71,8 @@ private:
     std::unique_ptr<Database> m_remote;
     ForwardStatus m_status;
     bool m_running = false;
+    // The kiosk's files still hold traces of physicians erased here.
+    bool m_scrubOwed = false;
+    bool m_localScrubWarned = false;
+    bool m_serverScrubWarned = false;
 };

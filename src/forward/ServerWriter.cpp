@@ -2,6 +2,9 @@
 
 #include "core/CorvanaError.h"
 #include "data/Database.h"
+#include "privacy/ConsentRecords.h"
+#include "privacy/Erasure.h"
+#include "privacy/ServerTurn.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -9,9 +12,6 @@
 
 namespace {
 
-// Beside the schema's lock of data/Database: the same first key, ours second.
-constexpr int kLockSpace = 0x436f7277;
-constexpr int kForwardLock = 1;
 // A forwarder whose network went silent in mid-batch loses its session
 // after this, so its locks never hold back the other kiosks for long.
 constexpr int kIdleSessionMs = 30000;
@@ -41,14 +41,25 @@ ServerWriter::ServerWriter(Database& server)
     : m_server(server)
 {}
 
+void ServerWriter::prepare()
+{
+    if (m_server.hasTable(QStringLiteral("Olvidados")) &&
+        m_server.hasTable(QStringLiteral("Consentimientos")))
+        return;
+    m_server.write([&] {
+        m_server.lockSchema();
+        Tombstones(m_server).ensureTable();
+        ConsentRecords::createTable(m_server);
+    });
+}
+
 void ServerWriter::takeTurn()
 {
     if (m_server.engine() != DatabaseEngine::PostgreSQL)
         return; // SQLite's write lock already serialises
     m_server.run(
         QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = %1").arg(kIdleSessionMs));
-    m_server.run(
-        QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(kLockSpace).arg(kForwardLock));
+    ServerTurn::take(m_server);
 }
 
 QString ServerWriter::castRow(const QStringList& types) const
@@ -62,14 +73,23 @@ QString ServerWriter::castRow(const QStringList& types) const
     return QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+QList<qint64> ServerWriter::matchAll(const QList<PendingUser>& users)
+{
+    QList<std::pair<QVariant, QString>> keys;
+    keys.reserve(users.size());
+    for (const PendingUser& user : users)
+        keys.append({user.email, user.idGlobal});
+    return matchAll(keys);
+}
+
 // Each physician's server row: the one with his e-mail, else the one with
 // his identity, else none (0).
-QList<qint64> ServerWriter::matchAll(const QList<PendingUser>& users)
+QList<qint64> ServerWriter::matchAll(const QList<std::pair<QVariant, QString>>& keys)
 {
     const QString row =
         castRow({QStringLiteral("INTEGER"), QStringLiteral("TEXT"), QStringLiteral("TEXT")});
     QStringList rows;
-    for (qsizetype i = 0; i < users.size(); ++i)
+    for (qsizetype i = 0; i < keys.size(); ++i)
         rows.append(row);
     QSqlQuery query = m_server.prepare(
         QStringLiteral("WITH x (i, e, g) AS (VALUES %1) SELECT x.i, COALESCE((SELECT "
@@ -78,13 +98,13 @@ QList<qint64> ServerWriter::matchAll(const QList<PendingUser>& users)
                        "FROM x")
             .arg(rows.join(QStringLiteral(", "))));
     query.setForwardOnly(true);
-    for (qsizetype i = 0; i < users.size(); ++i) {
+    for (qsizetype i = 0; i < keys.size(); ++i) {
         query.addBindValue(static_cast<int>(i));
-        query.addBindValue(users[i].email);
-        query.addBindValue(users[i].idGlobal);
+        query.addBindValue(keys[i].first);
+        query.addBindValue(keys[i].second);
     }
     m_server.exec(query);
-    QList<qint64> ids(users.size(), 0);
+    QList<qint64> ids(keys.size(), 0);
     while (query.next()) {
         const qsizetype i = query.value(0).toInt();
         if (i >= 0 && i < ids.size())
@@ -164,13 +184,60 @@ void ServerWriter::update(qint64 serverId, const PendingUser& user)
     m_server.exec(query);
 }
 
-QList<ForwardedUser> ServerWriter::writeUsers(const QList<PendingUser>& users)
+QHash<qint64, qint64> ServerWriter::resolveOwners(const QList<const RowOwner*>& owners,
+                                                  ServerRefusals& refused)
+{
+    QHash<qint64, qint64> ids;
+    Tombstones tombstones(m_server);
+    QList<const RowOwner*> wanted;
+    QList<std::pair<QVariant, QString>> keys;
+    for (const RowOwner* owner : owners) {
+        if (ids.contains(owner->localId) || refused.forgotten.contains(owner->localId) ||
+            refused.gone.contains(owner->localId))
+            continue;
+        if (tombstones.covers(owner->email.toString(), owner->registered.toDateTime())) {
+            refused.forgotten.insert(owner->localId);
+            continue;
+        }
+        ids.insert(owner->localId, 0);
+        wanted.append(owner);
+        keys.append({owner->email, owner->idGlobal});
+    }
+    if (keys.isEmpty())
+        return ids;
+    const QList<qint64> found = matchAll(keys);
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (found[i] > 0) {
+            ids[wanted[i]->localId] = found[i];
+        } else {
+            ids.remove(wanted[i]->localId);
+            refused.gone.insert(wanted[i]->localId);
+        }
+    }
+    return ids;
+}
+
+QList<ForwardedUser> ServerWriter::writeUsers(const QList<PendingUser>& forwarded,
+                                              ServerRefusals& refused)
 {
     QList<ForwardedUser> written;
-    if (users.isEmpty())
+    if (forwarded.isEmpty())
         return written;
     m_server.write([&] {
         takeTurn();
+        // A forgotten physician is not taken back, unless he registered
+        // again after he was forgotten.
+        Tombstones tombstones(m_server);
+        QList<PendingUser> users;
+        for (const PendingUser& user : forwarded) {
+            if (tombstones.covers(user.email.toString(), user.registered.toDateTime()))
+                refused.forgotten.insert(user.localId);
+            else
+                users.append(user);
+        }
+        written.clear();
+        if (users.isEmpty())
+            return;
         const QList<qint64> matched = matchAll(users);
         // One e-mail twice among the new ones: the first is stored, the
         // second matches it.
@@ -199,7 +266,6 @@ QList<ForwardedUser> ServerWriter::writeUsers(const QList<PendingUser>& users)
             for (const qsizetype i : later)
                 ids[i] = again[i];
         }
-        written.clear();
         for (qsizetype i = 0; i < users.size(); ++i) {
             if (ids[i] <= 0)
                 throw CorvanaError(
@@ -212,32 +278,115 @@ QList<ForwardedUser> ServerWriter::writeUsers(const QList<PendingUser>& users)
     return written;
 }
 
-void ServerWriter::writeOrders(const QList<PendingOrder>& orders)
+QList<PendingOrder> ServerWriter::writeOrders(const QList<PendingOrder>& orders,
+                                              ServerRefusals& refused)
 {
+    QList<PendingOrder> stored;
     if (orders.isEmpty())
-        return;
+        return stored;
     const QString row =
         castRow({QStringLiteral("TEXT"), QStringLiteral("INTEGER"), QStringLiteral("TEXT"),
                  QStringLiteral("BOOLEAN"), QStringLiteral("TIMESTAMP")});
-    QStringList rows;
-    rows.reserve(orders.size());
-    for (qsizetype i = 0; i < orders.size(); ++i)
-        rows.append(row);
-    const QString sql =
-        QStringLiteral("WITH v (g, u, p, e, f) AS (VALUES %1) INSERT INTO Orders (IdGlobal, "
-                       "idUsuario, Pedido, Enviado, Fecha) SELECT g, u, p, e, f FROM v WHERE NOT "
-                       "EXISTS (SELECT 1 FROM Orders o WHERE o.IdGlobal = v.g)")
-            .arg(rows.join(QStringLiteral(", ")));
     m_server.write([&] {
         takeTurn();
-        QSqlQuery query = m_server.prepare(sql);
+        QList<const RowOwner*> owners;
+        for (const PendingOrder& order : orders)
+            owners.append(&order.owner);
+        const QHash<qint64, qint64> physicians = resolveOwners(owners, refused);
+        stored.clear();
         for (const PendingOrder& order : orders) {
+            if (physicians.contains(order.owner.localId))
+                stored.append(order);
+        }
+        if (stored.isEmpty())
+            return;
+        QStringList rows;
+        rows.reserve(stored.size());
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            rows.append(row);
+        QSqlQuery query = m_server.prepare(
+            QStringLiteral("WITH v (g, u, p, e, f) AS (VALUES %1) INSERT INTO Orders (IdGlobal, "
+                           "idUsuario, Pedido, Enviado, Fecha) SELECT g, u, p, e, f FROM v WHERE "
+                           "NOT EXISTS (SELECT 1 FROM Orders o WHERE o.IdGlobal = v.g)")
+                .arg(rows.join(QStringLiteral(", "))));
+        for (const PendingOrder& order : std::as_const(stored)) {
             query.addBindValue(order.idGlobal);
-            query.addBindValue(order.serverUserId);
+            query.addBindValue(physicians.value(order.owner.localId));
             query.addBindValue(order.pedido);
             query.addBindValue(order.enviado);
             query.addBindValue(order.fecha);
         }
         m_server.exec(query);
     });
+    return stored;
+}
+
+QList<PendingConsent> ServerWriter::writeConsents(const QList<PendingConsent>& consents,
+                                                  ServerRefusals& refused)
+{
+    QList<PendingConsent> stored;
+    if (consents.isEmpty())
+        return stored;
+    m_server.write([&] {
+        takeTurn();
+        QList<const RowOwner*> owners;
+        for (const PendingConsent& consent : consents)
+            owners.append(&consent.owner);
+        const QHash<qint64, qint64> physicians = resolveOwners(owners, refused);
+        stored.clear();
+        QSqlQuery insert = m_server.prepare(QStringLiteral(
+            "INSERT INTO Consentimientos (IdGlobal, IdUsuario, Version, Huella, Momento, Kiosco, "
+            "Comunicaciones, Baja) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (IdGlobal) DO "
+            "NOTHING"));
+        // The first withdrawal stands.
+        QSqlQuery withdraw = m_server.prepare(QStringLiteral(
+            "UPDATE Consentimientos SET Baja = ? WHERE IdGlobal = ? AND Baja IS NULL"));
+        for (const PendingConsent& consent : consents) {
+            if (!physicians.contains(consent.owner.localId))
+                continue;
+            insert.addBindValue(consent.idGlobal);
+            insert.addBindValue(physicians.value(consent.owner.localId));
+            for (const QVariant* value : {&consent.version, &consent.huella, &consent.momento,
+                                          &consent.kiosco, &consent.comunicaciones, &consent.baja})
+                insert.addBindValue(*value);
+            m_server.exec(insert);
+            if (!consent.baja.isNull()) {
+                withdraw.addBindValue(consent.baja);
+                withdraw.addBindValue(consent.idGlobal);
+                m_server.exec(withdraw);
+            }
+            stored.append(consent);
+        }
+    });
+    return stored;
+}
+
+int ServerWriter::writeTombstones(const QList<Tombstones::Row>& stones)
+{
+    int erased = 0;
+    if (stones.isEmpty())
+        return erased;
+    m_server.write([&] {
+        takeTurn();
+        Tombstones tombstones(m_server);
+        QList<Tombstones::Row> fresh;
+        for (const Tombstones::Row& stone : stones) {
+            if (tombstones.keep(stone))
+                fresh.append(stone);
+        }
+        erased = Erasure(m_server).erase(tombstones.coveredPhysicians(fresh)).physicians;
+    });
+    return erased;
+}
+
+qint64 ServerWriter::tombstoneCount() const
+{
+    QSqlQuery query = m_server.prepare(QStringLiteral("SELECT COUNT(*) FROM Olvidados"));
+    m_server.exec(query);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+QList<Tombstones::Row> ServerWriter::tombstones()
+{
+    return Tombstones(m_server).rows();
 }

@@ -4,6 +4,7 @@
 #include "core/Logging.h"
 #include "data/Database.h"
 #include "privacy/PhysicianRows.h"
+#include "privacy/ServerTurn.h"
 #include "privacy/Tombstones.h"
 
 #include <QStringList>
@@ -37,6 +38,7 @@ ErasedRows Erasure::erase(const QList<qint64>& ids)
         execute(QStringLiteral("PRAGMA secure_delete = ON"));
     const bool consents = m_database.hasTable(QStringLiteral("Consentimientos"));
     m_database.write([&] {
+        ServerTurn::take(m_database);
         for (const qint64 id : ids) {
             if (consents)
                 erased.consents += deleteRows(

@@ -109,3 +109,67 @@ bool Tombstones::coversPhysician(qint64 id)
     m_database.exec(row);
     return row.next() && covers(row.value(0).toString(), StoredMoment::read(row.value(1)));
 }
+
+QList<Tombstones::Row> Tombstones::rows()
+{
+    QList<Row> found;
+    if (!m_database.hasTable(kTable))
+        return found;
+    QSqlQuery query =
+        m_database.prepare(QStringLiteral("SELECT Sal, Huella, Fecha FROM Olvidados"));
+    query.setForwardOnly(true);
+    m_database.exec(query);
+    while (query.next())
+        found.append(
+            {query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+    return found;
+}
+
+bool Tombstones::keep(const Row& row)
+{
+    QSqlQuery known = m_database.prepare(
+        QStringLiteral("SELECT 1 FROM Olvidados WHERE Sal = ? AND lower(Huella) = lower(?)"));
+    known.addBindValue(row.salt);
+    known.addBindValue(row.hash);
+    m_database.exec(known);
+    if (known.next())
+        return false;
+    QSqlQuery insert = m_database.prepare(
+        QStringLiteral("INSERT INTO Olvidados (Sal, Huella, Fecha) VALUES (?, ?, ?)"));
+    insert.addBindValue(row.salt);
+    insert.addBindValue(row.hash);
+    insert.addBindValue(row.when);
+    m_database.exec(insert);
+    m_count = -1;
+    return true;
+}
+
+QList<qint64> Tombstones::coveredPhysicians(const QList<Row>& among)
+{
+    QList<qint64> covered;
+    if (among.isEmpty())
+        return covered;
+    const bool registration =
+        m_database.hasColumn(QStringLiteral("Usuarios"), QStringLiteral("FechaRegistro"));
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT IdUsuario, Email, %1 FROM Usuarios WHERE Email IS NOT NULL")
+            .arg(registration ? QStringLiteral("FechaRegistro") : QStringLiteral("NULL")));
+    query.setForwardOnly(true);
+    m_database.exec(query);
+    while (query.next()) {
+        const QString email = query.value(1).toString();
+        if (email.trimmed().isEmpty())
+            continue;
+        const QDateTime registered = StoredMoment::read(query.value(2));
+        for (const Row& row : among) {
+            if (fingerprint(row.salt, email) != row.hash.toLower())
+                continue;
+            const QDateTime when = StoredMoment::read(row.when);
+            if (!registered.isValid() || !when.isValid() || registered <= when) {
+                covered.append(query.value(0).toLongLong());
+                break;
+            }
+        }
+    }
+    return covered;
+}

@@ -19,6 +19,14 @@ class Tombstones final
 public:
     explicit Tombstones(Database& database);
 
+    // A tombstone as stored, to be copied to another database unchanged.
+    struct Row
+    {
+        QString salt;
+        QString hash;
+        QString when;
+    };
+
     // Creates the table when it is missing.
     void ensureTable();
     // Records that the address was forgotten now (inside the caller's write,
@@ -34,6 +42,14 @@ public:
     // covers() for the stored physician with this key, by his Email and his
     // FechaRegistro where the table has that column.
     bool coversPhysician(qint64 id);
+
+    // Every tombstone of the table.
+    QList<Row> rows();
+    // Stores a tombstone made elsewhere unless the table has it (the same
+    // salt and fingerprint), inside the caller's write; whether it is new.
+    bool keep(const Row& row);
+    // The stored physicians that these tombstones cover, as covers() says.
+    QList<qint64> coveredPhysicians(const QList<Row>& among);
 
     static QString fingerprint(const QString& salt, const QString& email);
 

@@ -6,6 +6,7 @@
 #include "data/DmDatos.h"
 #include "data/GlobalIdentity.h"
 #include "data/RegistroKMX.h"
+#include "privacy/ConsentRecords.h"
 #include "visit/EnvioOrders.h"
 
 #include <QMultiHash>
@@ -32,8 +33,9 @@ public:
     }
     TdmDatos& data() { return m_data; }
 
-    // Registers a physician at a given moment and stores his orders; what
-    // the server should hold of them is noted.
+    // Registers a physician at a given moment, with the record of his
+    // consent, and stores his orders; what the server should hold of them is
+    // noted.
     int registerPhysician(const QString& email, const QString& name, const QByteArray& signature,
                           const QDateTime& when, const QStringList& orders)
     {
@@ -49,6 +51,10 @@ public:
             m_data.SaveUser(0, physician);
             id = m_data.CurrentUserId();
             GlobalIdentity::stampRegistration(m_data.DBconexion(), id, when);
+            const ConsentRecord consent = ConsentRecords(m_data.DBconexion())
+                                              .add(id, QStringLiteral("2026-01"), QString(64, u'c'),
+                                                   QStringLiteral("Stand 1"), id % 2 != 0, when);
+            m_consents.insert(email.toLower(), consent.idGlobal);
             StoreOrders(m_data, email, orders);
         });
         for (const QString& order : orders)
@@ -82,11 +88,20 @@ public:
 
     // Lower-cased e-mail -> order text, for every order stored here.
     const QMultiHash<QString, QString>& orders() const { return m_orders; }
+    // Lower-cased e-mail -> IdGlobal of each consent record stored here.
+    const QMultiHash<QString, QString>& consents() const { return m_consents; }
+    // Forgets what was noted of a physician erased here.
+    void erased(const QString& email)
+    {
+        m_orders.remove(email.toLower());
+        m_consents.remove(email.toLower());
+    }
 
 private:
     QTemporaryDir m_dir;
     TdmDatos m_data;
     QMultiHash<QString, QString> m_orders;
+    QMultiHash<QString, QString> m_consents;
 };
 
 // What the server holds, read past the layers under test.
@@ -106,17 +121,35 @@ public:
     // Orders by the lower-cased e-mail of the physician they point at.
     QMultiHash<QString, QString> orders() const
     {
+        return byPhysician(QStringLiteral("SELECT lower(u.Email), o.Pedido FROM Orders o JOIN "
+                                          "Usuarios u ON u.IdUsuario = o.idUsuario"));
+    }
+    // Consent records' IdGlobal by the lower-cased e-mail of their physician.
+    QMultiHash<QString, QString> consents() const
+    {
+        return byPhysician(QStringLiteral("SELECT lower(u.Email), c.IdGlobal FROM "
+                                          "Consentimientos c JOIN Usuarios u ON u.IdUsuario = "
+                                          "c.IdUsuario"));
+    }
+    QMultiHash<QString, QString> byPhysician(const QString& sql) const
+    {
         QMultiHash<QString, QString> found;
         QSqlQuery query(m_db);
-        query.exec(QStringLiteral("SELECT lower(u.Email), o.Pedido FROM Orders o JOIN Usuarios u "
-                                  "ON u.IdUsuario = o.idUsuario"));
+        query.exec(sql);
         while (query.next())
             found.insert(query.value(0).toString(), query.value(1).toString());
         return found;
     }
-    // No order and no physician stored twice, no order without its physician.
+    // No order and no physician stored twice, no order and no consent record
+    // without its physician.
     bool everyRowOnce() const
     {
+        if (count(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                 "table_name = 'consentimientos'")) == 1 &&
+            count(QStringLiteral("SELECT COUNT(*) FROM Consentimientos c WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM Usuarios u WHERE u.IdUsuario = c.IdUsuario)")) !=
+                0)
+            return false;
         return count(QStringLiteral("SELECT COUNT(*) FROM (SELECT IdGlobal FROM Orders GROUP BY "
                                     "IdGlobal HAVING COUNT(*) > 1) d")) == 0 &&
                count(QStringLiteral("SELECT COUNT(*) FROM (SELECT lower(Email) FROM Usuarios "
@@ -129,11 +162,13 @@ private:
     QSqlDatabase m_db;
 };
 
-inline QMultiHash<QString, QString> unite(const QList<const Kiosk*>& kiosks)
+inline QMultiHash<QString, QString> unite(const QList<const Kiosk*>& kiosks,
+                                          const QMultiHash<QString, QString>& (Kiosk::*rows)()
+                                              const = &Kiosk::orders)
 {
     QMultiHash<QString, QString> all;
     for (const Kiosk* kiosk : kiosks)
-        all.unite(kiosk->orders());
+        all.unite((kiosk->*rows)());
     return all;
 }
 

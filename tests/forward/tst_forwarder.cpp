@@ -3,7 +3,9 @@
 #include "data/Database.h"
 #include "forward/ForwardLedger.h"
 #include "forward/Forwarder.h"
+#include "privacy/Erasure.h"
 
+#include "ForwardSpy.h"
 #include "KioskFixture.h"
 #include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
@@ -17,67 +19,6 @@
 #include <QTest>
 
 #include <functional>
-
-namespace {
-
-// Every line logged while it lives, from any thread.
-class LogCapture final
-{
-public:
-    LogCapture()
-    {
-        const QMutexLocker lock(&s_mutex);
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::store);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    qsizetype count(const QString& text) const
-    {
-        const QMutexLocker lock(&s_mutex);
-        return s_lines.filter(text).size();
-    }
-    QStringList lines() const
-    {
-        const QMutexLocker lock(&s_mutex);
-        return s_lines;
-    }
-
-private:
-    static void store(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        const QMutexLocker lock(&s_mutex);
-        s_lines.append(text);
-    }
-    static inline QMutex s_mutex;
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-
-bool allForwarded(const ForwardStatus& status)
-{
-    return !status.failing && status.pendingUsers == 0 && status.pendingOrders == 0;
-}
-
-// Waits for a status that done accepts among those the spy records.
-bool waitFor(QSignalSpy& spy, const std::function<bool(const ForwardStatus&)>& done,
-             int timeoutMs = 60000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    qsizetype seen = 0;
-    for (;;) {
-        while (seen < spy.size()) {
-            if (done(spy.at(seen++).at(0).value<ForwardStatus>()))
-                return true;
-        }
-        if (deadline.hasExpired() || !spy.wait(static_cast<int>(deadline.remainingTime())))
-            return false;
-    }
-}
-
-} // namespace
 
 class TestForwarder final : public QObject
 {
@@ -104,7 +45,8 @@ private:
 void TestForwarder::initTestCase()
 {
     // Thousands of orders are stored to set the tests up.
-    QLoggingCategory::setFilterRules(QStringLiteral("corvana.visit.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("corvana.visit.info=false\ncorvana.privacy.info=false"));
     if (!TestDatabase::isPostgres())
         QSKIP("forwarding needs the PostgreSQL test server (the _postgres run)");
 }
@@ -129,19 +71,9 @@ void TestForwarder::cleanup()
     m_server.reset();
 }
 
-// The test server's database, reached through the proxy (port 0: directly).
 ServerSettings TestForwarder::server(int port) const
 {
-    const ConnectionString parts(m_server->connectionString());
-    ServerSettings settings;
-    settings.connectionString =
-        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:%1;Initial Catalog=%2;User "
-                       "ID=corvana;")
-            .arg(port > 0 ? port
-                          : TestDatabase::postgresAddress().section(QLatin1Char(':'), 1).toInt())
-            .arg(parts.value(QStringLiteral("Initial Catalog")));
-    settings.intervalSeconds = 3600; // the tests say when
-    return settings;
+    return serverThrough(*m_server, port);
 }
 
 void TestForwarder::oldDatabaseWhileServerDownThenUp()
@@ -343,12 +275,27 @@ void TestForwarder::killedAtAnyMoment()
     QVERIFY(killInWindow("server committed 100 orders"));
     QCOMPARE(ForwardLedger(kiosk.data().DBconexion()).pendingOrders(), 100);
     QVERIFY(runToEnd());
+
+    // A physician forgotten on the kiosk: its tombstone goes to the server,
+    // which erases him; killed between the server's commit and the mark.
+    const QString forgotten = QStringLiteral("kill.5@hospital.example");
+    QVERIFY(Erasure(kiosk.data().DBconexion()).forget(forgotten));
+    kiosk.erased(forgotten);
+    ForwardLedger(kiosk.data().DBconexion()).dropOrphans();
+    QVERIFY(killInWindow("server committed 1 tombstones"));
+    QCOMPARE(ForwardLedger(kiosk.data().DBconexion()).unsentTombstones().size(), 1);
+    QVERIFY(runToEnd());
+
     QVERIFY(view.everyRowOnce());
-    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 700);
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 699);
     QVERIFY(sameOrders(view.orders(), kiosk.orders()));
+    QVERIFY(sameOrders(view.consents(), kiosk.consents()));
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Olvidados")), 1);
     const ForwardLedger ledger(kiosk.data().DBconexion());
     QCOMPARE(ledger.pendingUsers(), 0);
     QCOMPARE(ledger.pendingOrders(), 0);
+    QCOMPARE(ledger.pendingConsents(), 0);
+    QVERIFY(ledger.unsentTombstones().isEmpty());
 }
 
 void TestForwarder::twoKiosksOfflineWithOnePhysician()
@@ -388,6 +335,8 @@ void TestForwarder::twoKiosksOfflineWithOnePhysician()
     QVERIFY(view.everyRowOnce());
     QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Usuarios")), 301);
     QVERIFY(sameOrders(view.orders(), unite({&first, &second})));
+    // Both kiosks' consent records point at the one physician.
+    QVERIFY(sameOrders(view.consents(), unite({&first, &second}, &Kiosk::consents)));
     QSqlQuery ana(view.db());
     QVERIFY(ana.exec(QStringLiteral("SELECT Nombre, Email, Firma FROM Usuarios "
                                     "WHERE lower(Email) = 'ana.perez@hospital.example'")));
