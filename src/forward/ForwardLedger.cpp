@@ -39,7 +39,8 @@ void ForwardLedger::prepare()
     if (m_local.hasTable(QStringLiteral("ReenvioUsuarios")) &&
         m_local.hasTable(QStringLiteral("ReenvioOrders")) &&
         m_local.hasTable(QStringLiteral("ReenvioConsentimientos")) &&
-        m_local.hasTable(QStringLiteral("ReenvioOlvidados")))
+        m_local.hasTable(QStringLiteral("ReenvioOlvidados")) &&
+        m_local.hasTable(QStringLiteral("ReenvioLimpieza")))
         return;
     const QString moment = m_local.engine() == DatabaseEngine::SQLite ? QStringLiteral("DATETIME")
                                                                       : QStringLiteral("TIMESTAMP");
@@ -54,6 +55,8 @@ void ForwardLedger::prepare()
                                    "(IdConsentimiento INTEGER PRIMARY KEY, Baja TEXT)"));
         m_local.run(QStringLiteral("CREATE TABLE IF NOT EXISTS ReenvioOlvidados (Sal TEXT NOT "
                                    "NULL, Huella TEXT NOT NULL, PRIMARY KEY (Sal, Huella))"));
+        m_local.run(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS ReenvioLimpieza (Pendiente INTEGER PRIMARY KEY)"));
     });
 }
 
@@ -336,4 +339,22 @@ void ForwardLedger::markOrders(const QList<PendingOrder>& orders)
             m_local.exec(mark);
         }
     });
+}
+
+void ForwardLedger::oweScrub()
+{
+    m_local.run(QStringLiteral(
+        "INSERT INTO ReenvioLimpieza (Pendiente) VALUES (1) ON CONFLICT DO NOTHING"));
+}
+
+bool ForwardLedger::scrubOwed() const
+{
+    QSqlQuery query = m_local.prepare(QStringLiteral("SELECT 1 FROM ReenvioLimpieza"));
+    m_local.exec(query);
+    return query.next();
+}
+
+void ForwardLedger::scrubbed()
+{
+    m_local.write([&] { m_local.run(QStringLiteral("DELETE FROM ReenvioLimpieza")); });
 }

@@ -9,7 +9,8 @@ class Database;
 // database: ReenvioUsuarios (a physician, the FechaRegistro forwarded and the
 // server's IdUsuario he became), ReenvioOrders (an order forwarded),
 // ReenvioConsentimientos (a consent record, with the withdrawal forwarded)
-// and ReenvioOlvidados (a tombstone the server has, sent or learnt). A
+// ReenvioOlvidados (a tombstone the server has, sent or learnt) and
+// ReenvioLimpieza (a scrub of the files owed). A
 // physician is pending until his current FechaRegistro was forwarded; an
 // order or a consent record of a stored physician until it was, and it
 // waits for his first forward.
@@ -47,6 +48,12 @@ public:
     // stored (erased by corvana-datos or by a tombstone), so that nothing of
     // an erased physician stays here; inside the caller's write, if any.
     void dropOrphans();
+    // Whether physicians erased here by forwarding may still leave traces in
+    // the database's files: noted inside the erasing write, cleared once the
+    // files were scrubbed, so a kiosk killed in between scrubs at its next run.
+    void oweScrub();
+    bool scrubOwed() const;
+    void scrubbed();
 
 private:
     QString userPending() const;

@@ -137,7 +137,7 @@ void ForwardWorker::run()
     // Forgotten on the server while this run went on: erased here too.
     if (!refused.forgotten.isEmpty())
         learnTombstones(refused.forgotten);
-    if (m_scrubOwed)
+    if (ForwardLedger(*m_local).scrubOwed())
         scrub(*m_local, m_localScrubWarned);
 }
 
@@ -174,14 +174,14 @@ void ForwardWorker::learnTombstones(const QSet<qint64>& refused)
         erased = Erasure(*m_local).erase(
             tombstones.coveredPhysicians(refused.isEmpty() ? fresh : tombstones.rows()));
         ledger.dropOrphans();
+        if (erased.physicians > 0)
+            ledger.oweScrub();
     });
     if (fresh.isEmpty() && erased.physicians == 0)
         return;
     qCInfo(lcForward) << "learnt" << fresh.size() << "tombstones from the server; erased"
                       << erased.physicians << "physicians," << erased.orders << "orders,"
                       << erased.consents << "consent records here";
-    if (erased.physicians > 0)
-        m_scrubOwed = true;
 }
 
 void ForwardWorker::scrub(Database& database, bool& warned)
@@ -191,7 +191,7 @@ void ForwardWorker::scrub(Database& database, bool& warned)
     try {
         Erasure(database).scrub();
         if (&database == m_local.get())
-            m_scrubOwed = false;
+            ForwardLedger(database).scrubbed();
         warned = false;
     } catch (const CorvanaError& error) {
         if (!warned)

@@ -71,8 +71,6 @@ private:
     std::unique_ptr<Database> m_remote;
     ForwardStatus m_status;
     bool m_running = false;
-    // The kiosk's files still hold traces of physicians erased here.
-    bool m_scrubOwed = false;
     bool m_localScrubWarned = false;
     bool m_serverScrubWarned = false;
 };

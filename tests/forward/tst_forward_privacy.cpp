@@ -260,7 +260,26 @@ void TestForwardPrivacy::tombstoneOfKioskReachesServerAndOthers()
     }
     // corvana-datos olvidar on the first kiosk.
     QVERIFY(Erasure(first.data().DBconexion()).forget(kLuis));
-    for (Kiosk* k : {&first, &second, &first})
+    QVERIFY(forward(first));
+    {
+        // A reader keeps the second kiosk's log from being emptied: its
+        // forwarding goes on, the scrub waits for the next run.
+        QSqlDatabase reader =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("view-reader"));
+        reader.setDatabaseName(second.file());
+        QVERIFY(reader.open());
+        QSqlQuery read(reader);
+        QVERIFY(read.exec(QStringLiteral("BEGIN")));
+        QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*) FROM Usuarios")) && read.next());
+        QVERIFY(forward(second));
+        QVERIFY(PhysicianRows::find(second.data().DBconexion(), kLuis).isEmpty());
+        QVERIFY(forward(second));
+        QCOMPARE(m_log->count(QStringLiteral("until the next scrub")), 2);
+        read.finish();
+        QVERIFY(read.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("view-reader"));
+    for (Kiosk* k : {&second, &first})
         QVERIFY(forward(*k));
 
     const ServerView view(m_server->direct(QStringLiteral("view")));
