@@ -166,13 +166,23 @@ void ForwardWorker::learnTombstones(const QSet<qint64>& refused)
         return;
     const QList<Tombstones::Row> serverStones =
         news ? writer.tombstones() : QList<Tombstones::Row>();
+    // Every address is hashed with each salt: done before the kiosk's write
+    // lock is taken, and checked again under it (he may have registered
+    // again meanwhile).
+    QSet<qint64> candidates = refused;
+    for (const qint64 id : Tombstones(*m_local).coveredPhysicians(serverStones))
+        candidates.insert(id);
     QList<Tombstones::Row> fresh;
     ErasedRows erased;
     m_local->write([&] {
         fresh = ledger.learnTombstones(serverStones);
         Tombstones tombstones(*m_local);
-        erased = Erasure(*m_local).erase(
-            tombstones.coveredPhysicians(refused.isEmpty() ? fresh : tombstones.rows()));
+        QList<qint64> covered;
+        for (const qint64 id : std::as_const(candidates)) {
+            if (tombstones.coversPhysician(id))
+                covered.append(id);
+        }
+        erased = Erasure(*m_local).erase(covered);
         ledger.dropOrphans();
         if (erased.physicians > 0)
             ledger.oweScrub();

@@ -47,7 +47,7 @@ private:
     void openServer();
     void exchangeTombstones();
     // Learns the server's tombstones this kiosk lacks and erases here the
-    // physicians they cover; with refused, whatever covers those.
+    // physicians they cover, and those of refused that a tombstone covers.
     void learnTombstones(const QSet<qint64>& refused);
     void forwardUsers(ServerRefusals& refused);
     void forwardConsents(ServerRefusals& refused);

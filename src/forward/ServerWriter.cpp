@@ -189,6 +189,7 @@ QHash<qint64, qint64> ServerWriter::resolveOwners(const QList<const RowOwner*>& 
 {
     QHash<qint64, qint64> ids;
     Tombstones tombstones(m_server);
+    tombstones.hold();
     QList<const RowOwner*> wanted;
     QList<std::pair<QVariant, QString>> keys;
     for (const RowOwner* owner : owners) {
@@ -228,6 +229,7 @@ QList<ForwardedUser> ServerWriter::writeUsers(const QList<PendingUser>& forwarde
         // A forgotten physician is not taken back, unless he registered
         // again after he was forgotten.
         Tombstones tombstones(m_server);
+        tombstones.hold();
         QList<PendingUser> users;
         for (const PendingUser& user : forwarded) {
             if (tombstones.covers(user.email.toString(), user.registered.toDateTime()))
@@ -334,28 +336,38 @@ QList<PendingConsent> ServerWriter::writeConsents(const QList<PendingConsent>& c
             owners.append(&consent.owner);
         const QHash<qint64, qint64> physicians = resolveOwners(owners, refused);
         stored.clear();
-        QSqlQuery insert = m_server.prepare(QStringLiteral(
-            "INSERT INTO Consentimientos (IdGlobal, IdUsuario, Version, Huella, Momento, Kiosco, "
-            "Comunicaciones, Baja) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (IdGlobal) DO "
-            "NOTHING"));
-        // The first withdrawal stands.
-        QSqlQuery withdraw = m_server.prepare(QStringLiteral(
-            "UPDATE Consentimientos SET Baja = ? WHERE IdGlobal = ? AND Baja IS NULL"));
         for (const PendingConsent& consent : consents) {
-            if (!physicians.contains(consent.owner.localId))
-                continue;
+            if (physicians.contains(consent.owner.localId))
+                stored.append(consent);
+        }
+        if (stored.isEmpty())
+            return;
+        QStringList rows;
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            rows.append(QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));
+        QSqlQuery insert = m_server.prepare(
+            QStringLiteral("INSERT INTO Consentimientos (IdGlobal, IdUsuario, Version, Huella, "
+                           "Momento, Kiosco, Comunicaciones, Baja) VALUES %1 ON CONFLICT "
+                           "(IdGlobal) DO NOTHING")
+                .arg(rows.join(QStringLiteral(", "))));
+        for (const PendingConsent& consent : std::as_const(stored)) {
             insert.addBindValue(consent.idGlobal);
             insert.addBindValue(physicians.value(consent.owner.localId));
             for (const QVariant* value : {&consent.version, &consent.huella, &consent.momento,
                                           &consent.kiosco, &consent.comunicaciones, &consent.baja})
                 insert.addBindValue(*value);
-            m_server.exec(insert);
-            if (!consent.baja.isNull()) {
-                withdraw.addBindValue(consent.baja);
-                withdraw.addBindValue(consent.idGlobal);
-                m_server.exec(withdraw);
-            }
-            stored.append(consent);
+        }
+        m_server.exec(insert);
+        // A withdrawal made after the record was forwarded; the first one
+        // stands.
+        QSqlQuery withdraw = m_server.prepare(QStringLiteral(
+            "UPDATE Consentimientos SET Baja = ? WHERE IdGlobal = ? AND Baja IS NULL"));
+        for (const PendingConsent& consent : std::as_const(stored)) {
+            if (consent.baja.isNull())
+                continue;
+            withdraw.addBindValue(consent.baja);
+            withdraw.addBindValue(consent.idGlobal);
+            m_server.exec(withdraw);
         }
     });
     return stored;

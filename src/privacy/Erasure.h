@@ -24,7 +24,8 @@ public:
     explicit Erasure(Database& database);
 
     // Deletes these physicians and all their rows, in one write (joining the
-    // caller's). On SQLite the connection overwrites what it deletes.
+    // caller's), in the writers' turn of a shared server (ServerTurn). On
+    // SQLite the connection overwrites what it deletes.
     ErasedRows erase(const QList<qint64>& ids);
     // Leaves no trace of deleted rows in the database's files: SQLite's free
     // pages and its write-ahead log (VACUUM, then a truncating

@@ -51,8 +51,18 @@ void Tombstones::add(const QString& email, const QDateTime& when)
     m_count = -1;
 }
 
+void Tombstones::hold()
+{
+    m_held = false;
+    m_count = -1;
+    refresh();
+    m_held = true;
+}
+
 void Tombstones::refresh()
 {
+    if (m_held && m_count >= 0)
+        return;
     if (!m_database.hasTable(kTable)) {
         m_stones.clear();
         m_count = 0;

@@ -29,6 +29,9 @@ public:
 
     // Creates the table when it is missing.
     void ensureTable();
+    // Reads the table now, and again only after keep() or add(): for many
+    // checks inside one transaction that no other writer can change.
+    void hold();
     // Records that the address was forgotten now (inside the caller's write,
     // if any).
     void add(const QString& email, const QDateTime& when = QDateTime::currentDateTimeUtc());
@@ -66,4 +69,5 @@ private:
     Database& m_database;
     QList<Stone> m_stones;
     qint64 m_count = -1;
+    bool m_held = false;
 };
