@@ -75,6 +75,16 @@ QString ForwardLedger::userPending() const
            QLatin1Char(')');
 }
 
+QSqlQuery ForwardLedger::page(const QString& sql, qint64 afterId, int limit) const
+{
+    QSqlQuery query = m_local.prepare(sql);
+    query.setForwardOnly(true);
+    query.addBindValue(afterId);
+    query.addBindValue(limit);
+    m_local.exec(query);
+    return query;
+}
+
 int ForwardLedger::pendingUsers() const
 {
     QSqlQuery query = m_local.prepare(
@@ -97,17 +107,14 @@ int ForwardLedger::pendingOrders() const
 
 QList<PendingUser> ForwardLedger::users(qint64 afterId, int limit) const
 {
-    QSqlQuery query = m_local.prepare(
-        QStringLiteral(
-            "SELECT u.IdUsuario, u.IdGlobal, u.Nombre, u.Apellido1, u.Apellido2, u.Email, "
-            "u.especialidad, u.nEspecialidad, u.Provincia, u.nProvincia, u.Firma, "
-            "u.FechaRegistro FROM Usuarios u LEFT JOIN ReenvioUsuarios r ON r.IdUsuario = "
-            "u.IdUsuario WHERE u.IdUsuario > ? AND u.IdGlobal IS NOT NULL AND ") +
-        userPending() + QStringLiteral(" ORDER BY u.IdUsuario LIMIT ?"));
-    query.setForwardOnly(true);
-    query.addBindValue(afterId);
-    query.addBindValue(limit);
-    m_local.exec(query);
+    QSqlQuery query =
+        page(QStringLiteral(
+                 "SELECT u.IdUsuario, u.IdGlobal, u.Nombre, u.Apellido1, u.Apellido2, u.Email, "
+                 "u.especialidad, u.nEspecialidad, u.Provincia, u.nProvincia, u.Firma, "
+                 "u.FechaRegistro FROM Usuarios u LEFT JOIN ReenvioUsuarios r ON r.IdUsuario = "
+                 "u.IdUsuario WHERE u.IdUsuario > ? AND u.IdGlobal IS NOT NULL AND ") +
+                 userPending() + QStringLiteral(" ORDER BY u.IdUsuario LIMIT ?"),
+             afterId, limit);
     QList<PendingUser> users;
     while (query.next()) {
         PendingUser user;
@@ -155,18 +162,15 @@ int ForwardLedger::pendingConsents() const
 
 QList<PendingConsent> ForwardLedger::consents(qint64 afterId, int limit) const
 {
-    QSqlQuery query = m_local.prepare(
+    QSqlQuery query = page(
         QStringLiteral("SELECT c.IdConsentimiento, c.IdGlobal, c.Version, c.Huella, c.Momento, "
                        "c.Kiosco, c.Comunicaciones, c.Baja, %1 FROM Consentimientos c JOIN "
                        "Usuarios u ON u.IdUsuario = c.IdUsuario JOIN ReenvioUsuarios r ON "
                        "r.IdUsuario = u.IdUsuario LEFT JOIN ReenvioConsentimientos f ON "
                        "f.IdConsentimiento = c.IdConsentimiento WHERE c.IdConsentimiento > ? AND "
                        "(f.IdConsentimiento IS NULL OR %2) ORDER BY c.IdConsentimiento LIMIT ?")
-            .arg(kOwnerColumns, distinct(QStringLiteral("f.Baja"), QStringLiteral("c.Baja"))));
-    query.setForwardOnly(true);
-    query.addBindValue(afterId);
-    query.addBindValue(limit);
-    m_local.exec(query);
+            .arg(kOwnerColumns, distinct(QStringLiteral("f.Baja"), QStringLiteral("c.Baja"))),
+        afterId, limit);
     QList<PendingConsent> consents;
     while (query.next()) {
         PendingConsent consent;
@@ -286,17 +290,14 @@ void ForwardLedger::dropOrphans()
 
 QList<PendingOrder> ForwardLedger::orders(qint64 afterId, int limit) const
 {
-    QSqlQuery query = m_local.prepare(
+    QSqlQuery query = page(
         QStringLiteral("SELECT o.IdOrder, o.IdGlobal, o.Pedido, o.Enviado, o.Fecha, %1 FROM "
                        "Orders o JOIN Usuarios u ON u.IdUsuario = o.idUsuario JOIN "
                        "ReenvioUsuarios r ON r.IdUsuario = u.IdUsuario WHERE o.IdOrder > ? AND "
                        "o.IdGlobal IS NOT NULL AND NOT EXISTS (SELECT 1 FROM ReenvioOrders f "
                        "WHERE f.IdOrder = o.IdOrder) ORDER BY o.IdOrder LIMIT ?")
-            .arg(kOwnerColumns));
-    query.setForwardOnly(true);
-    query.addBindValue(afterId);
-    query.addBindValue(limit);
-    m_local.exec(query);
+            .arg(kOwnerColumns),
+        afterId, limit);
     QList<PendingOrder> orders;
     while (query.next()) {
         PendingOrder order;

@@ -3,6 +3,8 @@
 #include "forward/ForwardRows.h"
 #include "privacy/Tombstones.h"
 
+#include <QSqlQuery>
+
 class Database;
 
 // What of the kiosk's database has reached the server, kept in that same
@@ -57,6 +59,9 @@ public:
 
 private:
     QString userPending() const;
+    // The rows of a query with the two parameters "after this key" and
+    // "at most this many".
+    QSqlQuery page(const QString& sql, qint64 afterId, int limit) const;
     QString distinct(const QString& a, const QString& b) const;
 
     Database& m_local;

@@ -105,16 +105,22 @@ bool Tombstones::covers(const QString& email, const QDateTime& registeredAt)
     return !registeredAt.isValid() || !forgotten->isValid() || registeredAt <= *forgotten;
 }
 
+QString Tombstones::registration() const
+{
+    // FechaRegistro where the database has it; an older one's rows count as
+    // registered before any erasure.
+    return m_database.hasColumn(QStringLiteral("Usuarios"), QStringLiteral("FechaRegistro"))
+               ? QStringLiteral("FechaRegistro")
+               : QStringLiteral("NULL");
+}
+
 bool Tombstones::coversPhysician(qint64 id)
 {
     refresh();
     if (m_stones.isEmpty())
         return false;
-    const bool registration =
-        m_database.hasColumn(QStringLiteral("Usuarios"), QStringLiteral("FechaRegistro"));
     QSqlQuery row = m_database.prepare(
-        QStringLiteral("SELECT Email, %1 FROM Usuarios WHERE IdUsuario = ?")
-            .arg(registration ? QStringLiteral("FechaRegistro") : QStringLiteral("NULL")));
+        QStringLiteral("SELECT Email, %1 FROM Usuarios WHERE IdUsuario = ?").arg(registration()));
     row.addBindValue(id);
     m_database.exec(row);
     return row.next() && covers(row.value(0).toString(), StoredMoment::read(row.value(1)));
@@ -159,11 +165,9 @@ QList<qint64> Tombstones::coveredPhysicians(const QList<Row>& among)
     QList<qint64> covered;
     if (among.isEmpty())
         return covered;
-    const bool registration =
-        m_database.hasColumn(QStringLiteral("Usuarios"), QStringLiteral("FechaRegistro"));
     QSqlQuery query = m_database.prepare(
         QStringLiteral("SELECT IdUsuario, Email, %1 FROM Usuarios WHERE Email IS NOT NULL")
-            .arg(registration ? QStringLiteral("FechaRegistro") : QStringLiteral("NULL")));
+            .arg(registration()));
     query.setForwardOnly(true);
     m_database.exec(query);
     while (query.next()) {

@@ -65,6 +65,8 @@ private:
     };
     // Reads the rows again when their number changed since the last reading.
     void refresh();
+    // The column of Usuarios that holds the moment of registration.
+    QString registration() const;
 
     Database& m_database;
     QList<Stone> m_stones;
