@@ -252,11 +252,15 @@ QList<Tombstones::Row> ForwardLedger::learnTombstones(const QList<Tombstones::Ro
     QList<Tombstones::Row> fresh;
     m_local.write([&] {
         Tombstones tombstones(m_local);
+        QList<Tombstones::Row> known;
         for (const Tombstones::Row& stone : serverStones) {
+            if (!Tombstones::isWellFormed(stone))
+                continue;
+            known.append(stone);
             if (tombstones.keep(stone))
                 fresh.append(stone);
         }
-        markTombstones(serverStones);
+        markTombstones(known);
     });
     return fresh;
 }

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
 #include <unistd.h>
@@ -166,6 +168,13 @@ void ForwardWorker::learnTombstones(const QSet<qint64>& refused)
         return;
     const QList<Tombstones::Row> serverStones =
         news ? writer.tombstones() : QList<Tombstones::Row>();
+    const auto malformed =
+        std::count_if(serverStones.cbegin(), serverStones.cend(),
+                      [](const auto& stone) { return !Tombstones::isWellFormed(stone); });
+    if (malformed > 0 && !m_malformedLogged)
+        qCWarning(lcForward) << "the server holds" << malformed
+                             << "tombstones that are not well formed: not taken";
+    m_malformedLogged = malformed > 0;
     // Every address is hashed with each salt: done before the kiosk's write
     // lock is taken, and checked again under it (he may have registered
     // again meanwhile).

@@ -73,4 +73,5 @@ private:
     bool m_running = false;
     bool m_localScrubWarned = false;
     bool m_serverScrubWarned = false;
+    bool m_malformedLogged = false;
 };

@@ -383,7 +383,7 @@ int ServerWriter::writeTombstones(const QList<Tombstones::Row>& stones)
         Tombstones tombstones(m_server);
         QList<Tombstones::Row> fresh;
         for (const Tombstones::Row& stone : stones) {
-            if (tombstones.keep(stone))
+            if (Tombstones::isWellFormed(stone) && tombstones.keep(stone))
                 fresh.append(stone);
         }
         erased = Erasure(m_server).erase(tombstones.coveredPhysicians(fresh)).physicians;

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -139,6 +140,14 @@ QList<Tombstones::Row> Tombstones::rows()
         found.append(
             {query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
     return found;
+}
+
+bool Tombstones::isWellFormed(const Row& row)
+{
+    static const QRegularExpression salt(QStringLiteral("^[0-9a-f]{16,64}$"));
+    static const QRegularExpression hash(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    return salt.match(row.salt).hasMatch() && hash.match(row.hash).hasMatch() &&
+           StoredMoment::read(row.when).isValid();
 }
 
 bool Tombstones::keep(const Row& row)

@@ -48,6 +48,9 @@ public:
 
     // Every tombstone of the table.
     QList<Row> rows();
+    // A salt and a fingerprint in hexadecimal, of the lengths made here, and
+    // a readable moment: what another database sends is taken only so.
+    static bool isWellFormed(const Row& row);
     // Stores a tombstone made elsewhere unless the table has it (the same
     // salt and fingerprint), inside the caller's write; whether it is new.
     bool keep(const Row& row);

@@ -296,6 +296,16 @@ void TestForwardPrivacy::tombstoneOfKioskReachesServerAndOthers()
         QVERIFY(ForwardLedger(local).unsentTombstones().isEmpty());
         QTRY_VERIFY(traceless(*k, kLuis));
     }
+
+    // A server's row that is no tombstone made here is not taken.
+    QSqlQuery odd(view.db());
+    QVERIFY(odd.exec(QStringLiteral("INSERT INTO Olvidados (Sal, Huella, Fecha) VALUES ('x', "
+                                    "'%', 'nunca')")));
+    QVERIFY(forward(second));
+    QVERIFY(forward(second));
+    QCOMPARE(Tombstones(second.data().DBconexion()).rows().size(), 1);
+    QCOMPARE(m_log->count(QStringLiteral("not well formed")), 2);
+    QCOMPARE(PhysicianRows::find(second.data().DBconexion(), kAna).size(), 1);
 }
 
 void TestForwardPrivacy::orderOfPhysicianDeletedOnServer()
