@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "forward/ForwardLedger.h"
 #include "forward/Forwarder.h"
+#include "privacy/ConsentWithdrawal.h"
 #include "privacy/Erasure.h"
 
 #include "ForwardSpy.h"
@@ -275,6 +276,20 @@ void TestForwarder::killedAtAnyMoment()
     QVERIFY(killInWindow("server committed 100 orders"));
     QCOMPARE(ForwardLedger(kiosk.data().DBconexion()).pendingOrders(), 100);
     QVERIFY(runToEnd());
+
+    // Withdrawals alone, of records forwarded before, killed likewise.
+    QList<qint64> first100;
+    for (qint64 id = 1; id <= 100; ++id)
+        first100.append(id);
+    const int withdrawn = ConsentWithdrawal::withdraw(kiosk.data().DBconexion(), first100);
+    QVERIFY(withdrawn > 0);
+    QVERIFY(killInWindow(
+        QStringLiteral("server committed %1 consent records").arg(withdrawn).toUtf8()));
+    QCOMPARE(ForwardLedger(kiosk.data().DBconexion()).pendingConsents(), withdrawn);
+    QVERIFY(runToEnd());
+    QCOMPARE(view.count(QStringLiteral("SELECT COUNT(*) FROM Consentimientos WHERE Baja IS NOT "
+                                       "NULL")),
+             withdrawn);
 
     // A physician forgotten on the kiosk: its tombstone goes to the server,
     // which erases him; killed between the server's commit and the mark.
