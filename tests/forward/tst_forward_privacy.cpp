@@ -115,6 +115,24 @@ static bool traceless(const Kiosk& kiosk, const QString& email)
     return !bytes.toLower().contains(email.toLower().toUtf8());
 }
 
+// No ledger row outlives the row it stands for.
+static bool noLedgerOrphans(const Database& local)
+{
+    const QStringList ledgers[] = {
+        {"ReenvioUsuarios", "Usuarios", "IdUsuario"},
+        {"ReenvioOrders", "Orders", "IdOrder"},
+        {"ReenvioConsentimientos", "Consentimientos", "IdConsentimiento"}};
+    for (const QStringList& ledger : ledgers) {
+        QSqlQuery orphans(local.handle());
+        if (!orphans.exec(QStringLiteral("SELECT COUNT(*) FROM %1 r WHERE NOT EXISTS (SELECT 1 "
+                                         "FROM %2 x WHERE x.%3 = r.%3)")
+                              .arg(ledger[0], ledger[1], ledger[2])) ||
+            !orphans.next() || orphans.value(0).toInt() != 0)
+            return false;
+    }
+    return true;
+}
+
 void TestForwardPrivacy::consentWithdrawnAfterForwarding()
 {
     // The server already holds other physicians: ids differ from the kiosk's.
@@ -229,19 +247,7 @@ void TestForwardPrivacy::erasureOnServerNotUndone()
         QTRY_VERIFY(traceless(kiosk, kAna));
     }
     QCOMPARE(orders.values(kLuis.toLower()), QStringList{QStringLiteral("de Luis")});
-    // No ledger row outlives the row it stands for.
-    const QStringList ledgers[] = {
-        {"ReenvioUsuarios", "Usuarios", "IdUsuario"},
-        {"ReenvioOrders", "Orders", "IdOrder"},
-        {"ReenvioConsentimientos", "Consentimientos", "IdConsentimiento"}};
-    for (const QStringList& ledger : ledgers) {
-        QSqlQuery orphans(local.handle());
-        QVERIFY(orphans.exec(QStringLiteral("SELECT COUNT(*) FROM %1 r WHERE NOT EXISTS (SELECT "
-                                            "1 FROM %2 x WHERE x.%3 = r.%3)")
-                                 .arg(ledger[0], ledger[1], ledger[2])));
-        QVERIFY(orphans.next());
-        QCOMPARE(orphans.value(0).toInt(), 0);
-    }
+    QVERIFY(noLedgerOrphans(local));
     // The kiosk learnt the server's tombstone.
     QCOMPARE(Tombstones(local).forgottenAt(kAna).has_value(), true);
 }
@@ -294,6 +300,7 @@ void TestForwardPrivacy::tombstoneOfKioskReachesServerAndOthers()
         QCOMPARE(PhysicianRows::find(local, kAna).size(), 1);
         QVERIFY(Tombstones(local).forgottenAt(kLuis).has_value());
         QVERIFY(ForwardLedger(local).unsentTombstones().isEmpty());
+        QVERIFY(noLedgerOrphans(local));
         QTRY_VERIFY(traceless(*k, kLuis));
     }
 
