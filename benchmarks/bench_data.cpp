@@ -35,6 +35,9 @@ namespace {
 
 constexpr int kPhysicians = 100000;
 constexpr int kOrdersPerPhysician = 3;
+// Building the data and the first open (indexes, identities given to every
+// row) take far longer than a visit's operations may.
+constexpr int kBuildTimeoutMs = 30 * 60 * 1000;
 
 struct Engine
 {
@@ -140,6 +143,16 @@ void fill(Database& db)
     });
 }
 
+std::unique_ptr<TdmDatos> openModule(const Engine& engine, int timeoutMs = 0)
+{
+    auto dm = std::make_unique<TdmDatos>();
+    dm->DBconexion().setConnectionString(engine.connection);
+    if (timeoutMs > 0)
+        dm->DBconexion().setOperationTimeout(timeoutMs);
+    dm->OpenDatabase();
+    return dm;
+}
+
 std::optional<Engine> sqliteEngine()
 {
     const Engine engine{QStringLiteral("sqlite"),
@@ -186,13 +199,16 @@ std::optional<Engine> postgresEngine(const QString& state)
                             .arg(address, name)};
     Database db;
     db.setConnectionString(engine.connection);
+    db.setOperationTimeout(kBuildTimeoutMs);
     db.open();
     if (storedPhysicians(db) < kPhysicians) {
         std::fprintf(stderr, "bench_data: building %s on %s ...\n", qPrintable(name),
                      qPrintable(address));
         QSqlQuery(db.handle()).exec(QStringLiteral("TRUNCATE Usuarios, Orders"));
         fill(db);
-        // As autovacuum leaves a table that has settled.
+        // The first open rewrites every row (identities); then the table is
+        // left as autovacuum leaves one that has settled.
+        openModule(engine, kBuildTimeoutMs);
         QSqlQuery(db.handle()).exec(QStringLiteral("VACUUM ANALYZE"));
     }
     return engine;
@@ -205,14 +221,6 @@ double residentMegabytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
-}
-
-std::unique_ptr<TdmDatos> openModule(const Engine& engine)
-{
-    auto dm = std::make_unique<TdmDatos>();
-    dm->DBconexion().setConnectionString(engine.connection);
-    dm->OpenDatabase();
-    return dm;
 }
 
 void setMedian(benchmark::State& state, std::vector<double>& seconds)
@@ -430,7 +438,7 @@ int main(int argc, char** argv)
     for (const Engine& engine : engines) {
         // The first open of a database makes the indexes it lacks, once.
         const auto start = std::chrono::steady_clock::now();
-        openModule(engine);
+        openModule(engine, kBuildTimeoutMs);
         std::fprintf(
             stderr, "bench_data: first open on %s: %.0f ms\n", qPrintable(engine.name),
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

@@ -3,10 +3,9 @@
 #include "core/CorvanaError.h"
 #include "core/Logging.h"
 #include "data/Database.h"
+#include "data/PickerQuery.h"
 #include "data/SearchKey.h"
 #include "data/UserDirectory.h"
-
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <limits>
@@ -24,6 +23,9 @@ constexpr int kCountAhead = 5000;
 constexpr int kGathered = 1000;
 // Splits of a search with blanks into first and second surname.
 constexpr int kSurnameSplits = 3;
+// The searched columns, and the names of their keys in the order's walk.
+constexpr std::pair<const char*, const char*> kSearched[] = {
+    {"Apellido1", "s1"}, {"Apellido2", "s2"}, {"Nombre", "sn"}, {"Email", "se"}};
 
 // A key as it is bound again: an empty one stays a text, never null.
 QVariant keyValue(const QVariant& value)
@@ -58,25 +60,39 @@ UserPickerModel::Filter UserPickerModel::filterFor(const QString& text) const
     const QString term = SearchKey::fold(text.simplified(), m_database.engine());
     if (term.isEmpty())
         return {};
-    // Each part finds its keys through one index.
+    // Each part finds its keys through one index. The same parts are
+    // written again on the keys as the order's walk names them.
     Filter filter;
     QStringList parts;
-    for (const char* column : {"Apellido1", "Apellido2", "Nombre", "Email"}) {
-        for (const auto& [from, to] : SearchKey::prefixRanges(term)) {
-            parts.append(QStringLiteral("%1 >= ? AND %1 < ?").arg(key(column)));
-            filter.binds << from << to;
-        }
+    QStringList keyed;
+    QStringList orders; // of each part's index
+    const auto addRange = [&](const QString& column, const QString& name,
+                              const QPair<QString, QString>& range) {
+        parts.append(QStringLiteral("%1 >= ? AND %1 < ?").arg(column));
+        orders.append(column);
+        keyed.append(QStringLiteral("%1 >= ? AND %1 < ?").arg(name));
+        filter.binds << range.first << range.second;
+    };
+    for (const auto& [column, name] : kSearched) {
+        for (const auto& range : SearchKey::prefixRanges(term))
+            addRange(key(column), QLatin1String(name), range);
     }
     int splits = 0;
     for (qsizetype blank = term.indexOf(u' '); blank > 0 && splits < kSurnameSplits;
          blank = term.indexOf(u' ', blank + 1), ++splits) {
-        for (const auto& [from, to] : SearchKey::prefixRanges(term.mid(blank + 1))) {
+        for (const auto& range : SearchKey::prefixRanges(term.mid(blank + 1))) {
             parts.append(QStringLiteral("%1 = ? AND %2 >= ? AND %2 < ?")
                              .arg(key("Apellido1"), key("Apellido2")));
-            filter.binds << term.left(blank) << from << to;
+            orders.append(key("Apellido1") + QStringLiteral(", ") + key("Apellido2"));
+            keyed.append(QStringLiteral("s1 = ? AND s2 >= ? AND s2 < ?"));
+            filter.binds << term.left(blank) << range.first << range.second;
         }
     }
-    filter.condition = QLatin1Char('(') + parts.join(QStringLiteral(") OR (")) + QLatin1Char(')');
+    const auto joined = [](const QStringList& list) {
+        return QLatin1Char('(') + list.join(QStringLiteral(") OR (")) + QLatin1Char(')');
+    };
+    filter.condition = joined(parts);
+    filter.keyed = joined(keyed);
     // SQLite joins the indexes' findings in a union of their keys;
     // PostgreSQL in one bitmap, from the condition itself.
     if (m_database.engine() == DatabaseEngine::SQLite)
@@ -85,20 +101,22 @@ UserPickerModel::Filter UserPickerModel::filterFor(const QString& text) const
                 .arg(parts.join(QStringLiteral(" UNION SELECT IdUsuario FROM Usuarios WHERE ")));
     filter.plan = Plan::Gather;
     if (m_orderIndex) {
-        // How many the parts find, each counted up to the limit.
+        // How many the parts find, each counted up to the limit. In the
+        // order of its index, else PostgreSQL may read the table from its
+        // start for a part that it expects to find nearly everyone.
+        const bool ordered = m_database.engine() == DatabaseEngine::PostgreSQL;
         QStringList counts;
-        for (const QString& part : std::as_const(parts))
-            counts.append(
-                QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 FROM Usuarios WHERE %1 LIMIT %2) "
-                               "AS part)")
-                    .arg(part)
-                    .arg(kGathered));
-        QSqlQuery query =
-            m_database.prepare(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")));
-        query.setForwardOnly(true);
-        bind(query, filter.binds);
-        m_database.exec(query);
-        if (query.next() && query.value(0).toInt() >= kGathered)
+        for (qsizetype part = 0; part < parts.size(); ++part)
+            counts.append(QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 FROM Usuarios WHERE %1%2 "
+                                         "LIMIT %3) AS part)")
+                              .arg(parts[part], ordered
+                                                    ? QStringLiteral(" ORDER BY ") + orders[part]
+                                                    : QString())
+                              .arg(kGathered));
+        const QList<QVariantList> found = PickerQuery::select(
+            m_database, QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")),
+            filter.binds);
+        if (!found.isEmpty() && found.first().value(0).toInt() >= kGathered)
             filter.plan = Plan::Walk;
     }
     return filter;
@@ -150,6 +168,18 @@ QVariantList UserPickerModel::beyondValues(const Row& row) const
     return {row.first, row.first, row.second, row.second, row.id};
 }
 
+UserPickerModel::Row UserPickerModel::rowFrom(const QVariantList& fields)
+{
+    Row row;
+    row.id = fields.value(0).toInt();
+    const int count = static_cast<int>(Fields().size());
+    for (int field = 1; field <= count; ++field)
+        row.texts.append(fields.value(field).toString());
+    row.first = keyValue(fields.value(count + 1));
+    row.second = keyValue(fields.value(count + 2));
+    return row;
+}
+
 QList<UserPickerModel::Row> UserPickerModel::read(const Filter& filter, Direction direction,
                                                   const Row* from, int offset, int limit) const
 {
@@ -166,21 +196,9 @@ QList<UserPickerModel::Row> UserPickerModel::read(const Filter& filter, Directio
                ? QStringLiteral(" ORDER BY s1, s2, IdUsuario")
                : QStringLiteral(" ORDER BY s1 DESC, s2 DESC, IdUsuario DESC");
     sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset);
-    QSqlQuery query = m_database.prepare(sql);
-    query.setForwardOnly(true);
-    bind(query, binds);
-    m_database.exec(query);
     QList<Row> rows;
-    const int fields = static_cast<int>(Fields().size());
-    while (query.next()) {
-        Row row;
-        row.id = query.value(0).toInt();
-        for (int field = 1; field <= fields; ++field)
-            row.texts.append(query.value(field).toString());
-        row.first = keyValue(query.value(fields + 1));
-        row.second = keyValue(query.value(fields + 2));
-        rows.append(std::move(row));
-    }
+    for (const QVariantList& fields : PickerQuery::select(m_database, sql, binds))
+        rows.append(rowFrom(fields));
     return rows;
 }
 
@@ -192,17 +210,8 @@ int UserPickerModel::count(const Filter& filter, int bound) const
     if (bound >= 0)
         sql += QStringLiteral(" LIMIT %1").arg(bound);
     sql += QStringLiteral(") AS counted");
-    QSqlQuery query = m_database.prepare(sql);
-    query.setForwardOnly(true);
-    bind(query, filter.binds);
-    m_database.exec(query);
-    return query.next() ? query.value(0).toInt() : 0;
-}
-
-void UserPickerModel::bind(QSqlQuery& query, const QVariantList& values)
-{
-    for (const QVariant& value : values)
-        query.addBindValue(value);
+    const QList<QVariantList> rows = PickerQuery::select(m_database, sql, filter.binds);
+    return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
 }
 
 void UserPickerModel::setSearch(const QString& text)
@@ -401,41 +410,15 @@ int UserPickerModel::rowOf(int id)
         (m_filter.condition.isEmpty() ? QString()
                                       : QStringLiteral(" AND (%1)").arg(m_filter.condition)) +
         fence(); // else SQLite computes his keys anew for every row counted
-    const QString earlier = QStringLiteral(" FROM (%1) AS found WHERE ").arg(source(m_filter)) +
-                            beyond(Direction::Before,
-                                   {QStringLiteral("found.s1"), QStringLiteral("found.s2"),
-                                    QStringLiteral("found.IdUsuario")},
-                                   {QStringLiteral("him.s1"), QStringLiteral("him.s2"),
-                                    QStringLiteral("him.IdUsuario")});
-    // On PostgreSQL counted in the list's order, so that the server walks
-    // the order's index whatever it guesses of the table's pages, rather
-    // than compute the keys of every row. SQLite's parser takes no more
-    // nesting; the index named tells its walk.
-    const QString before =
-        m_database.engine() == DatabaseEngine::PostgreSQL
-            ? QStringLiteral("SELECT COUNT(*) FROM (SELECT 1%1 ORDER BY found.s1 DESC, found.s2 "
-                             "DESC, found.IdUsuario DESC LIMIT %2) AS earlier")
-                  .arg(earlier)
-                  .arg(std::numeric_limits<int>::max())
-            : QStringLiteral("SELECT COUNT(*)") + earlier;
-    QSqlQuery query =
-        m_database.prepare(QStringLiteral("SELECT him.*, (%1) FROM (%2) AS him").arg(before, his));
-    query.setForwardOnly(true);
-    bind(query, m_filter.binds);
-    query.addBindValue(id);
-    bind(query, m_filter.binds);
-    m_database.exec(query);
-    if (!query.next())
+    QVariantList binds = m_filter.binds;
+    binds << id << m_filter.binds;
+    const QList<QVariantList> rows = PickerQuery::select(
+        m_database, QStringLiteral("SELECT him.*, (%1) FROM (%2) AS him").arg(earlier(), his),
+        binds);
+    if (rows.isEmpty())
         return -1;
-    Row him;
-    him.id = id;
-    const int fields = static_cast<int>(Fields().size());
-    for (int field = 1; field <= fields; ++field)
-        him.texts.append(query.value(field).toString());
-    him.first = keyValue(query.value(fields + 1));
-    him.second = keyValue(query.value(fields + 2));
-    const int number = query.value(fields + 3).toInt();
-    query.finish();
+    Row him = rowFrom(rows.first());
+    const int number = rows.first().value(static_cast<int>(Fields().size()) + 3).toInt();
     if (number >= m_count) {
         // Those before him exist: the list reaches him.
         beginInsertRows({}, m_count, number);
@@ -444,4 +427,38 @@ int UserPickerModel::rowOf(int id)
     }
     keep(number, std::move(him));
     return number;
+}
+
+// The count of those found before him (the row named him), with the
+// filter's values for placeholders.
+QString UserPickerModel::earlier() const
+{
+    const QString before = beyond(
+        Direction::Before,
+        {QStringLiteral("found.s1"), QStringLiteral("found.s2"), QStringLiteral("found.IdUsuario")},
+        {QStringLiteral("him.s1"), QStringLiteral("him.s2"), QStringLiteral("him.IdUsuario")});
+    if (m_database.engine() == DatabaseEngine::SQLite) {
+        // SQLite's parser takes no more nesting; the index named tells its
+        // walk.
+        return QStringLiteral("SELECT COUNT(*) FROM (%1) AS found WHERE %2")
+            .arg(source(m_filter), before);
+    }
+    // On PostgreSQL counted in the list's order, so that the server walks
+    // the order's index whatever it guesses of the table's pages, rather
+    // than compute the keys of every row. A search finding many is tested
+    // on the keys the walk reads from that index: tested inside the walk,
+    // the server would rather gather the rows it finds from the table and
+    // compute their keys.
+    const bool walk = m_filter.plan == Plan::Walk && !m_filter.condition.isEmpty();
+    const QString walked =
+        walk ? QStringLiteral("SELECT %1 AS s1, %2 AS s2, IdUsuario, %3 AS sn, "
+                              "%4 AS se FROM Usuarios")
+                   .arg(key("Apellido1"), key("Apellido2"), key("Nombre"), key("Email"))
+             : source(m_filter);
+    return QStringLiteral("SELECT COUNT(*) FROM (SELECT found.* FROM (%1) AS found WHERE %2 "
+                          "ORDER BY found.s1 DESC, found.s2 DESC, found.IdUsuario DESC LIMIT %3) "
+                          "AS earlier%4")
+        .arg(walked, before)
+        .arg(std::numeric_limits<int>::max())
+        .arg(walk ? QStringLiteral(" WHERE ") + m_filter.keyed : QString());
 }

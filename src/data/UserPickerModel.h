@@ -9,7 +9,6 @@
 #include <QVariant>
 
 class Database;
-class QSqlQuery;
 
 // The physicians of the user picker, in surname order, read a page at a time
 // as a view shows them: all of them, or those whose first or second surname,
@@ -74,6 +73,7 @@ private:
     {
         QString condition; // on the keys of the table's columns; empty: all
         QString gathered;  // on SQLite, the condition through a query of the keys found
+        QString keyed;     // the condition on the keys s1, s2, sn and se
         QVariantList binds;
         Plan plan = Plan::Walk;
     };
@@ -92,10 +92,11 @@ private:
     QList<Row> read(const Filter& filter, Direction direction, const Row* from, int offset,
                     int limit) const;
     int count(const Filter& filter, int bound) const;
+    QString earlier() const;
+    static Row rowFrom(const QVariantList& fields);
     const Row* row(int number) const;
     void fill(int first, int last) const;
     void keep(int number, Row row) const;
-    static void bind(QSqlQuery& query, const QVariantList& values);
 
     Database& m_database;
     bool m_orderIndex;

@@ -25,6 +25,8 @@ private slots:
     void spanishOrder();
     void pagesThroughThousands();
     void rowOfTheCurrentPhysician();
+    void rowOfInSearchesFindingMany_data();
+    void rowOfInSearchesFindingMany();
     void rowsStoredElsewhereAreFound();
     void earlierOrderIndexReplaced();
 
@@ -238,6 +240,58 @@ void TestUserPickerModel::rowOfTheCurrentPhysician()
     QCOMPARE(model.rowOf(ids[3]), 1);
     QCOMPARE(model.rowOf(ids[0]), -1); // not found by the search
     QCOMPARE(model.rowOf(9999), -1);
+}
+
+void TestUserPickerModel::rowOfInSearchesFindingMany_data()
+{
+    // Each finds a thousand or more, so that the list is read along the
+    // order's index: by a prefix that ñ leaves out (two ranges), both
+    // surnames, a name and the e-mail.
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("prefix ending in n") << "nun";
+    QTest::newRow("both surnames") << "ruiz s0";
+    QTest::newRow("name") << "médico 1";
+    QTest::newRow("e-mail") << "m";
+}
+
+void TestUserPickerModel::rowOfInSearchesFindingMany()
+{
+    QFETCH(QString, typed);
+    constexpr int kPhysicians = 3000;
+    Database& db = m_dm->DBconexion();
+    const QStringList surnames = {QStringLiteral("Nunes"), QStringLiteral("Núñez"),
+                                  QStringLiteral("Ruiz")};
+    db.write([&] {
+        QSqlQuery insert = db.prepare(QStringLiteral(
+            "INSERT INTO Usuarios (Nombre, Apellido1, Apellido2, Email) VALUES (?, ?, ?, ?)"));
+        for (int n = 0; n < kPhysicians; ++n) {
+            insert.addBindValue(QStringLiteral("Médico %1").arg(n));
+            insert.addBindValue(surnames[n % surnames.size()]);
+            insert.addBindValue(QStringLiteral("S%1").arg(n % 1500, 5, 10, QLatin1Char('0')));
+            insert.addBindValue(QStringLiteral("m%1@x.es").arg(n));
+            db.exec(insert);
+        }
+    });
+    QList<int> ids; // as the list shows them, page after page
+    {
+        UserPickerModel model(db, m_dm->Users().hasOrderIndex());
+        model.setSearch(typed);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            ids << model.userId(row);
+            if (row == model.rowCount() - 1 && model.canFetchMore({}))
+                model.fetchMore({});
+        }
+    }
+    QVERIFY(ids.size() >= 1000);
+    for (const int row : {0, 99, 100, 777, int(ids.size()) - 1}) {
+        // Nothing read before: he is placed by counting those before him.
+        UserPickerModel model(db, m_dm->Users().hasOrderIndex());
+        model.setSearch(typed);
+        QCOMPARE(model.rowOf(ids[row]), row);
+        QCOMPARE(model.userId(row), ids[row]);
+        if (row > 0)
+            QCOMPARE(model.userId(row - 1), ids[row - 1]);
+    }
 }
 
 void TestUserPickerModel::rowsStoredElsewhereAreFound()
