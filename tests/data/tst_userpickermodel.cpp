@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <functional>
+
 // The user picker's physicians: searched as typed and read a page at a time,
 // on SQLite and on PostgreSQL.
 class TestUserPickerModel final : public QObject
@@ -34,6 +36,12 @@ private:
     int add(const QString& nombre, const QString& apellido1, const QString& apellido2,
             const QString& email);
     QStringList shown(const UserPickerModel& model, int column = 0) const;
+    // count physicians "Médico n", surnames in turn, m<n>@x.es, with
+    // second(n) as second surname.
+    void addMany(int count, const QStringList& surnames,
+                 const std::function<QVariant(int)>& second);
+    // The keys of every row, read as a view scrolling to the end reads them.
+    static QList<int> paged(UserPickerModel& model);
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TdmDatos> m_dm;
@@ -73,6 +81,34 @@ QStringList TestUserPickerModel::shown(const UserPickerModel& model, int column)
     for (int row = 0; row < model.rowCount(); ++row)
         texts << model.index(row, column).data().toString();
     return texts;
+}
+
+void TestUserPickerModel::addMany(int count, const QStringList& surnames,
+                                  const std::function<QVariant(int)>& second)
+{
+    Database& db = m_dm->DBconexion();
+    db.write([&] {
+        QSqlQuery insert = db.prepare(QStringLiteral(
+            "INSERT INTO Usuarios (Nombre, Apellido1, Apellido2, Email) VALUES (?, ?, ?, ?)"));
+        for (int n = 0; n < count; ++n) {
+            insert.addBindValue(QStringLiteral("Médico %1").arg(n));
+            insert.addBindValue(surnames[n % surnames.size()]);
+            insert.addBindValue(second(n));
+            insert.addBindValue(QStringLiteral("m%1@x.es").arg(n));
+            db.exec(insert);
+        }
+    });
+}
+
+QList<int> TestUserPickerModel::paged(UserPickerModel& model)
+{
+    QList<int> ids;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        ids << model.userId(row);
+        if (row == model.rowCount() - 1 && model.canFetchMore({}))
+            model.fetchMore({});
+    }
+    return ids;
 }
 
 void TestUserPickerModel::search_data()
@@ -138,22 +174,15 @@ void TestUserPickerModel::pagesThroughThousands()
 {
     constexpr int kPhysicians = 3000;
     Database& db = m_dm->DBconexion();
-    const QStringList surnames = {QStringLiteral("Pérez"), QStringLiteral("Peña"),
-                                  QStringLiteral("Ruiz"), QStringLiteral("Íñiguez")};
-    db.write([&] {
-        QSqlQuery insert = db.prepare(QStringLiteral(
-            "INSERT INTO Usuarios (Nombre, Apellido1, Apellido2, Email) VALUES (?, ?, ?, ?)"));
-        for (int n = 0; n < kPhysicians; ++n) {
-            insert.addBindValue(QStringLiteral("Médico %1").arg(n));
-            insert.addBindValue(surnames[n % surnames.size()]);
-            // Some without a second surname: an empty key among the pages.
-            insert.addBindValue(n % 8 == 7 ? QVariant(QMetaType::fromType<QString>())
-                                           : QVariant(QStringLiteral("S%1").arg(
-                                                 kPhysicians - n, 5, 10, QLatin1Char('0'))));
-            insert.addBindValue(QStringLiteral("m%1@x.es").arg(n));
-            db.exec(insert);
-        }
-    });
+    // Some without a second surname: an empty key among the pages.
+    addMany(kPhysicians,
+            {QStringLiteral("Pérez"), QStringLiteral("Peña"), QStringLiteral("Ruiz"),
+             QStringLiteral("Íñiguez")},
+            [](int n) {
+                return n % 8 == 7 ? QVariant(QMetaType::fromType<QString>())
+                                  : QVariant(QStringLiteral("S%1").arg(kPhysicians - n, 5, 10,
+                                                                       QLatin1Char('0')));
+            });
     UserPickerModel model(db, m_dm->Users().hasOrderIndex());
     model.setSearch(QString());
     QCOMPARE(model.rowCount(), kPhysicians);
@@ -199,14 +228,8 @@ void TestUserPickerModel::pagesThroughThousands()
     for (const auto& [typed, wanted] : searches) {
         model.setSearch(typed);
         QVERIFY(model.rowCount() <= wanted.size());
-        QList<int> shownIds;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            shownIds << model.userId(row);
-            if (row == model.rowCount() - 1 && model.canFetchMore({}))
-                model.fetchMore({});
-        }
+        QCOMPARE(paged(model), wanted);
         QVERIFY(!model.canFetchMore({}));
-        QCOMPARE(shownIds, wanted);
     }
 
     // A physician far down a search finding many: the rows before him are
@@ -257,30 +280,14 @@ void TestUserPickerModel::rowOfInSearchesFindingMany_data()
 void TestUserPickerModel::rowOfInSearchesFindingMany()
 {
     QFETCH(QString, typed);
-    constexpr int kPhysicians = 3000;
+    addMany(3000, {QStringLiteral("Nunes"), QStringLiteral("Núñez"), QStringLiteral("Ruiz")},
+            [](int n) { return QStringLiteral("S%1").arg(n % 1500, 5, 10, QLatin1Char('0')); });
     Database& db = m_dm->DBconexion();
-    const QStringList surnames = {QStringLiteral("Nunes"), QStringLiteral("Núñez"),
-                                  QStringLiteral("Ruiz")};
-    db.write([&] {
-        QSqlQuery insert = db.prepare(QStringLiteral(
-            "INSERT INTO Usuarios (Nombre, Apellido1, Apellido2, Email) VALUES (?, ?, ?, ?)"));
-        for (int n = 0; n < kPhysicians; ++n) {
-            insert.addBindValue(QStringLiteral("Médico %1").arg(n));
-            insert.addBindValue(surnames[n % surnames.size()]);
-            insert.addBindValue(QStringLiteral("S%1").arg(n % 1500, 5, 10, QLatin1Char('0')));
-            insert.addBindValue(QStringLiteral("m%1@x.es").arg(n));
-            db.exec(insert);
-        }
-    });
     QList<int> ids; // as the list shows them, page after page
     {
         UserPickerModel model(db, m_dm->Users().hasOrderIndex());
         model.setSearch(typed);
-        for (int row = 0; row < model.rowCount(); ++row) {
-            ids << model.userId(row);
-            if (row == model.rowCount() - 1 && model.canFetchMore({}))
-                model.fetchMore({});
-        }
+        ids = paged(model);
     }
     QVERIFY(ids.size() >= 1000);
     for (const int row : {0, 99, 100, 777, int(ids.size()) - 1}) {
