@@ -11,17 +11,16 @@
 
 MusicPlayer::MusicPlayer(QObject* parent)
     : QObject(parent)
-    , m_output(new QAudioOutput(this))
 {
     createPlayer();
 }
 
-// A player whose pipeline has failed can take a second to stop, so it is
-// replaced rather than reused.
+// Each player has an output of its own: moving one output to a new player
+// would reconfigure the old player's pipeline.
 void MusicPlayer::createPlayer()
 {
     m_player = new QMediaPlayer(this);
-    m_player->setAudioOutput(m_output);
+    m_player->setAudioOutput(new QAudioOutput(m_player));
     connect(m_player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& message) {
                 if (!m_opened || m_failed)
@@ -41,11 +40,24 @@ void MusicPlayer::createPlayer()
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MusicPlayer::modeChanged);
 }
 
-void MusicPlayer::discardPlayer()
+// A player whose pipeline has failed can take a second to stop, and one
+// still loading its track must not be stopped at all: stopping it while
+// GStreamer adds its streams can leave both waiting on each other for good.
+// Such a player is replaced; one still loading goes, silenced, once loaded.
+void MusicPlayer::retirePlayer()
 {
-    m_player->disconnect(this);
-    m_player->setAudioOutput(nullptr);
-    m_player->deleteLater();
+    QMediaPlayer* old = m_player;
+    old->disconnect(this);
+    if (old->mediaStatus() == QMediaPlayer::LoadingMedia) {
+        old->audioOutput()->setMuted(true);
+        connect(old, &QMediaPlayer::mediaStatusChanged, old,
+                [old](QMediaPlayer::MediaStatus status) {
+                    if (status != QMediaPlayer::LoadingMedia)
+                        old->deleteLater();
+                });
+    } else {
+        old->deleteLater();
+    }
     createPlayer();
 }
 
@@ -78,8 +90,8 @@ void MusicPlayer::play()
 
 void MusicPlayer::close()
 {
-    if (m_failed) {
-        discardPlayer();
+    if (m_failed || m_player->mediaStatus() == QMediaPlayer::LoadingMedia) {
+        retirePlayer();
     } else {
         m_player->stop();
         m_player->setSource(QUrl());

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-class QAudioOutput;
 class QMediaPlayer;
 
 // Plays one music file at a time. Without an audio device the music is
@@ -43,10 +42,9 @@ signals:
 
 private:
     void createPlayer();
-    void discardPlayer();
+    void retirePlayer();
 
     QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
     QString m_fileName;
     bool m_opened = false;
     bool m_failed = false;

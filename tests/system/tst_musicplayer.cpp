@@ -3,6 +3,7 @@
 #include "system/MusicPlayer.h"
 
 #include <QFile>
+#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,7 @@ private slots:
     void missingFileCannotOpen();
     void unplayableFileReadsAsStopped();
     void closeForgetsTheTrack();
+    void quickChangesEndOnTheLastTrack();
 
 private:
     QTemporaryDir m_dir;
@@ -73,6 +75,25 @@ void TestMusicPlayer::closeForgetsTheTrack()
     player.play();
     player.close();
     QCOMPARE(player.mode(), MusicPlayer::Mode::NotReady);
+    QVERIFY(!player.failed());
+}
+
+// Tracks changed before the last one has loaded (a visitor tapping through
+// the menu): the player never waits on a track still loading, the last track
+// plays, and the players left behind go once loaded.
+void TestMusicPlayer::quickChangesEndOnTheLastTrack()
+{
+    MusicPlayer player;
+    for (int i = 0; i < 30; ++i) {
+        player.setFileName(m_dir.filePath(QStringLiteral("Pista.wav")));
+        player.open();
+        player.play();
+        if (i % 3 == 0)
+            player.close();
+    }
+    QCOMPARE(player.mode(), MusicPlayer::Mode::Playing);
+    QTRY_COMPARE(player.findChildren<QMediaPlayer*>().size(), 1);
+    QTRY_COMPARE(player.mode(), MusicPlayer::Mode::Stopped);
     QVERIFY(!player.failed());
 }
 
