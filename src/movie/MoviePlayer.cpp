@@ -6,7 +6,6 @@
 #include "movie/FlashPagePool.h"
 #include "movie/MoviePlayerBridge.h"
 #include "movie/MoviePlayerPage.h"
-#include "movie/SparePages.h"
 #include "movie/WebEngine.h"
 #include "movie/WebEngineSchemeHandler.h"
 
@@ -35,11 +34,7 @@ MoviePlayer::MoviePlayer(QWidget* parent, const QString& rootFolder)
 {
     const QString root = rootFolder.isEmpty() ? QCoreApplication::applicationDirPath() : rootFolder;
     // Owned by the player: the view frees only pages that are its own children.
-    m_page = SparePages::take(root);
-    if (m_page)
-        m_page->setParent(this);
-    else
-        m_page = new MoviePlayerPage(WebEngineSandbox(root), this);
+    m_page = new MoviePlayerPage(WebEngineSandbox(root), this);
     connectPage(m_page);
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -104,15 +99,7 @@ void MoviePlayer::showPage(MoviePlayerPage* page)
     }
 }
 
-MoviePlayer::~MoviePlayer()
-{
-    // The view lets go of the page, which then waits, blank, for the next player.
-    delete m_view;
-    m_view = nullptr;
-    m_page->disconnect(this);
-    m_page->bridge()->disconnect(this);
-    SparePages::keep(m_page);
-}
+MoviePlayer::~MoviePlayer() = default;
 
 void MoviePlayer::setMovie(const QString& fileName)
 {

@@ -3,7 +3,6 @@
 #include "core/Logging.h"
 #include "movie/FlashPagePool.h"
 #include "movie/MoviePlayerScript.h"
-#include "movie/SparePages.h"
 #include "movie/WebEngineNetworkFilter.h"
 #include "movie/WebEngineProxyTrap.h"
 #include "movie/WebEngineSchemeHandler.h"
@@ -63,8 +62,6 @@ QWebEngineScript networkGuard()
 void releaseEngine()
 {
     FlashPagePool::clear();
-    if (g_profile)
-        SparePages::clear(g_profile);
     delete g_warmUpPage.data();
     delete g_profile.data();
 }
