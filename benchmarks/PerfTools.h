@@ -1,6 +1,6 @@
 #pragma once
 
-// Small helpers of the perf_ programs: a clock, a median and a folder copy.
+// Small helpers of the perf_ programs: a clock, a median, a slope and a folder copy.
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace perf {
@@ -30,6 +31,22 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The least-squares slope of y over x, from the sample `from` on.
+inline double slope(const std::vector<std::pair<double, double>>& samples, size_t from = 0)
+{
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = from; i < samples.size(); ++i) {
+        const auto [x, y] = samples[i];
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double spread = n * sxx - sx * sx;
+    return n < 2 || spread == 0 ? 0 : (n * sxy - sx * sy) / spread;
 }
 
 inline bool copyTree(const QString& from, const QString& to)

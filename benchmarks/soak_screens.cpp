@@ -46,6 +46,8 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -198,14 +200,20 @@ int countOf(const QHash<QByteArray, int>& census, std::initializer_list<const ch
     return count;
 }
 
+// The growth from the end of the first fifth, and its rate over those changes.
 void printGrowth(const char* what, const std::vector<qint64>& samples, int changes, int every)
 {
     const size_t from = samples.size() / 5;
-    if (samples.size() > from + 1)
-        std::printf("%s growth over the last %d changes: %.2f%% (%lld kB to %lld kB)\n", what,
-                    changes - int(from) * every,
-                    100.0 * double(samples.back() - samples[from]) / double(samples[from]),
-                    samples[from], samples.back());
+    if (samples.size() <= from + 1)
+        return;
+    std::vector<std::pair<double, double>> points;
+    for (size_t i = 0; i < samples.size(); ++i)
+        points.emplace_back(std::min(int(i) * every, changes), double(samples[i]));
+    std::printf("%s growth over the last %d changes: %.2f%% (%lld kB to %lld kB), %.2f kB a "
+                "change\n",
+                what, changes - int(from) * every,
+                100.0 * double(samples.back() - samples[from]) / double(samples[from]),
+                samples[from], samples.back(), perf::slope(points, from));
 }
 
 // The classes that have more live objects at the end than at the start.
@@ -260,6 +268,7 @@ int run(int argc, char* argv[], int changes, int every)
                 "heap_held_kB\n");
     std::vector<qint64> totals;
     std::vector<qint64> privates;
+    std::vector<qint64> heaps;
     std::vector<double> changeMs;
     Memory first;
     Memory last;
@@ -289,6 +298,7 @@ int run(int argc, char* argv[], int changes, int every)
             last = m;
             totals.push_back(m.programKb + m.engineKb);
             privates.push_back(m.programDirtyKb + m.engineDirtyKb);
+            heaps.push_back(held.inUseKb);
             std::printf("%d,%.0f,%lld,%lld,%lld,%lld,%lld,%lld,%d,%lld,%d,%lld,%lld,%lld\n", done,
                         clock.elapsed() / 1000.0, m.programKb + m.engineKb, m.programKb, m.engineKb,
                         m.programDirtyKb + m.engineDirtyKb, m.programDirtyKb, m.engineDirtyKb,
@@ -332,6 +342,7 @@ int run(int argc, char* argv[], int changes, int every)
     // The first fifth settles (caches fill); the rest is what a day adds.
     printGrowth("PSS", totals, changes, every);
     printGrowth("private dirty memory", privates, changes, every);
+    printGrowth("heap in use", heaps, changes, every);
     return 0;
 }
 
