@@ -117,7 +117,6 @@ void ForwardWorker::run()
     // A physician erased here since (corvana-datos olvidar, the purge)
     // leaves nothing behind in the ledger either.
     ForwardLedger(*m_local).dropOrphans();
-    countPending();
     openServer();
     exchangeTombstones();
     ServerRefusals refused;

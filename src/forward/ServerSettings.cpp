@@ -55,6 +55,15 @@ std::optional<ServerSettings> ServerSettings::read(const QString& confIniPath)
 
 QStringList ServerSettings::problems() const
 {
+    QStringList found = connectionProblems();
+    if (intervalSeconds <= 0)
+        found << QStringLiteral("«Intervalo» debe ser un número de segundos mayor que cero; se "
+                                "usarán 30");
+    return found;
+}
+
+QStringList ServerSettings::connectionProblems() const
+{
     QStringList found;
     const ConnectionString parts(connectionString);
     if (parts.value(QStringLiteral("Provider"))
@@ -68,17 +77,12 @@ QStringList ServerSettings::problems() const
         found << QStringLiteral("falta «Initial Catalog» (el nombre de la base de datos)");
     if (parts.value(QStringLiteral("User ID")).trimmed().isEmpty())
         found << QStringLiteral("falta «User ID» (el usuario del servidor)");
-    if (intervalSeconds <= 0)
-        found << QStringLiteral("«Intervalo» debe ser un número de segundos mayor que cero; se "
-                                "usarán 30");
     return found;
 }
 
 QStringList ServerSettings::refusals(const QString& localConnectionString) const
 {
-    ServerSettings withInterval = *this;
-    withInterval.intervalSeconds = 30;
-    QStringList found = withInterval.problems();
+    QStringList found = connectionProblems();
     const std::optional<ServerPlace> place = ServerPlace::of(ConnectionString(connectionString));
     if (place && !place->valid)
         found << kInvalidSource;

@@ -31,4 +31,8 @@ struct ServerSettings
     static const QString kInvalidSource;
     static const QString kSameDatabase;
     static const QString kNoDriver;
+
+private:
+    // problems() but the interval's.
+    QStringList connectionProblems() const;
 };
