@@ -5,6 +5,7 @@
 // screen; or pages made anew with the profile made anew every so many pages.
 // It tells the engine's own growth from the program's: the heap is the
 // program's (the engine's browser side runs in it), small blocks in use.
+// Chromium's own switches go in QTWEBENGINE_CHROMIUM_FLAGS, to try them.
 // Usage: soak_screens_engine [pages] [new | reuse | renew=N] [sample-every]
 #include "PerfTools.h"
 
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -41,7 +45,24 @@ qint64 smallBlocksKb()
 #endif
 }
 
-bool load(QWebEnginePage* page, int number)
+// Two documents in turn, like a menu and a section: the same addresses
+// again and again, files of one folder as the program's movies.
+bool writePages(const QString& folder)
+{
+    for (const auto& [name, colour, title] :
+         {std::tuple{"menu.html", "eef", "Menú"}, std::tuple{"seccion.html", "ccd", "Sección"}}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QStringLiteral("<html><head><meta charset='utf-8'></head><body "
+                                  "style='background:#%1'><h1>%2</h1></body></html>")
+                       .arg(QLatin1String(colour), QString::fromUtf8(title))
+                       .toUtf8());
+    }
+    return true;
+}
+
+bool load(QWebEnginePage* page, const QString& folder, int number)
 {
     QEventLoop loop;
     bool ok = false;
@@ -50,11 +71,8 @@ bool load(QWebEnginePage* page, int number)
         loop.quit();
     });
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    // Two documents in turn, like a menu and a section: the same addresses
-    // again and again, as the program's movies.
-    page->setHtml(QStringLiteral("<html><body style='background:#%1'><h1>%2</h1></body></html>")
-                      .arg(number % 2 ? QStringLiteral("ccd") : QStringLiteral("eef"))
-                      .arg(number % 2 ? QStringLiteral("Sección") : QStringLiteral("Menú")));
+    page->load(QUrl::fromLocalFile(
+        folder + (number % 2 ? QStringLiteral("/seccion.html") : QStringLiteral("/menu.html"))));
     loop.exec();
     return ok;
 }
@@ -72,6 +90,9 @@ int main(int argc, char* argv[])
     RenderingMode::apply(RenderingMode::detect());
     WebEngine::applySandboxRule();
     QApplication app(argc, argv);
+    QTemporaryDir folder;
+    if (!folder.isValid() || !writePages(folder.path()))
+        return 1;
     QWidget window;
     window.resize(1920, 1080);
     window.show();
@@ -93,7 +114,7 @@ int main(int argc, char* argv[])
         QWebEnginePage* page = reuse ? kept.get() : new QWebEnginePage(profile.get(), view);
         view->setPage(page);
         screen->show();
-        if (!load(page, done)) {
+        if (!load(page, folder.path(), done)) {
             std::fprintf(stderr, "soak_screens_engine: page %d did not load\n", done);
             return 3;
         }
