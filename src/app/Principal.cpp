@@ -28,6 +28,7 @@
 #include "screens/FormMenu.h"
 #include "screens/FormRegistro.h"
 #include "screens/FormTransitions.h"
+#include "system/IdleRenewal.h"
 #include "system/MemoryTuning.h"
 #include "transitions/Transition.h"
 #include "visit/IdleWatch.h"
@@ -211,6 +212,13 @@ void T_principal::endVisitByItself()
     CurrentMenu = QStringLiteral("MENU");
     m_endingVisit = true;
     Engine->GoToFirstScreen(10);
+    if (m_renewal && m_renewal->dueAtIdle())
+        emit renewalDue();
+}
+
+void T_principal::renewWhenIdle(qint64 boundBytes)
+{
+    m_renewal = std::make_unique<IdleRenewal>(boundBytes);
 }
 
 void T_principal::resizeEvent(QResizeEvent* event)

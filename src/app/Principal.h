@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class EffectsPanel;
 class FormContainer;
 class FormTransitions;
@@ -9,6 +11,7 @@ class Forwarder;
 class KeyboardDock;
 class IdleNotice;
 class IdleWatch;
+class IdleRenewal;
 class MessageDialog;
 struct IdleTimes;
 
@@ -44,6 +47,13 @@ public:
     // once the database is open; none without that section.
     Forwarder* forwarder() const { return m_forwarder; }
 
+    // Under the kiosk session: once the heap has grown more than the bound,
+    // the end of a visit left alone asks for a new start (renewalDue).
+    void renewWhenIdle(qint64 boundBytes);
+
+signals:
+    void renewalDue();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +78,7 @@ private:
     IdleWatch* m_idleWatch = nullptr;
     IdleNotice* m_idleNotice = nullptr;
     Forwarder* m_forwarder = nullptr;
+    std::unique_ptr<IdleRenewal> m_renewal;
     bool m_started = false;
     bool m_askingToQuit = false;
     // A visit ended by itself: the first screen comes next, whatever the

@@ -8,6 +8,7 @@
 #include "data/DmDatos.h"
 #include "movie/MediaPlayer.h"
 #include "movie/WebEngine.h"
+#include "system/IdleRenewal.h"
 #include "system/MemoryTuning.h"
 #include "system/RenderingMode.h"
 #include "system/SingleInstance.h"
@@ -20,7 +21,10 @@
 namespace {
 
 static_assert(SingleInstance::kExitAlreadyRunning != T_principal::kExitAnswered &&
-                  SingleInstance::kExitAlreadyRunning != MessageBoxes::kStartFailed,
+                  SingleInstance::kExitAlreadyRunning != MessageBoxes::kStartFailed &&
+                  IdleRenewal::kExitRenew != T_principal::kExitAnswered &&
+                  IdleRenewal::kExitRenew != MessageBoxes::kStartFailed &&
+                  IdleRenewal::kExitRenew != SingleInstance::kExitAlreadyRunning,
               "the kiosk session tells the program's ends apart by their status");
 
 // "corvana --check [FOLDER]": reads the presentation as the program would and
@@ -69,6 +73,13 @@ int main(int argc, char* argv[])
     dmDatos = &database;
     QObject::connect(&instance, &SingleInstance::activationRequested, &principal,
                      [&principal] { SingleInstance::bringToFront(&principal); });
+    // Under the kiosk session the program starts anew while no one is there,
+    // once the web engine has kept enough of the day's pages.
+    if (const auto bound = IdleRenewal::boundFromArguments(CorvanaApplication::arguments())) {
+        principal.renewWhenIdle(*bound);
+        QObject::connect(&principal, &T_principal::renewalDue, &app,
+                         [] { MessageBoxes::terminateApplication(IdleRenewal::kExitRenew); });
+    }
     if (principal.started()) {
         WebEngine::warmUp();
         principal.showFullScreen();

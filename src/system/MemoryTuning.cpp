@@ -29,3 +29,12 @@ void MemoryTuning::trim()
     malloc_trim(0);
 #endif
 }
+
+qint64 MemoryTuning::heapInUse()
+{
+#if defined(__GLIBC__)
+    return qint64(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
+}

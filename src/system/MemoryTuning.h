@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // Keeps the program's memory near what it uses. With glibc's defaults a
 // freed block of a few megabytes (a transition frame, a decoded picture, a
 // video frame) stays in the heap for the whole run once a block of that size
@@ -12,4 +14,7 @@ public:
     static void setUp();
     // Gives the heap's free pages back to the system (after a screen change).
     static void trim();
+    // Bytes of the heap's small blocks in use (0 where the C library cannot
+    // tell): where the web engine's growth shows.
+    static qint64 heapInUse();
 };

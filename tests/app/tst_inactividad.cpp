@@ -48,6 +48,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -104,6 +105,7 @@ private slots:
     void exitQuestionIsNeverInterrupted();
     void attractLoop_data();
     void attractLoop();
+    void renewsWhileNoOneIsThere();
 
 private:
     void writeFile(const QString& relative, const QByteArray& bytes);
@@ -537,6 +539,31 @@ void TestInactividad::attractLoop()
     QTRY_VERIFY(current<TformMenu>());
     QCOMPARE(Engine->ScreenHistory(), QStringList{QStringLiteral("ENTRADA")});
     QVERIFY(m_window->idleWatch()->someoneThere());
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+}
+
+void TestInactividad::renewsWhileNoOneIsThere()
+{
+    TformMenu* menu = menuWithAVisitor();
+    QVERIFY(menu);
+    m_window->renewWhenIdle(1024 * 1024);
+    QSignalSpy renewals(m_window.get(), &T_principal::renewalDue);
+    // The first visit left alone notes the heap between visits.
+    QVERIFY(backAtTheIntro());
+    QVERIFY(renewals.isEmpty());
+
+    // What the web engine keeps of a day's pages, here at once; the next
+    // visit left alone asks for a new start, and still ends first.
+    std::vector<std::unique_ptr<char[]>> kept;
+    for (int i = 0; i < 4096; ++i)
+        kept.push_back(std::make_unique<char[]>(1000));
+    QTest::mouseClick(current<TformEntrada>(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(current<TformMenu>());
+    QVERIFY(m_window->idleWatch()->someoneThere());
+    QVERIFY(renewals.isEmpty());
+    QVERIFY(backAtTheIntro());
+    QCOMPARE(renewals.size(), 1);
+    QVERIFY(CurrentRequest->pedido().isEmpty());
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
 }
 

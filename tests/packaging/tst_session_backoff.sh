@@ -2,7 +2,8 @@
 # The kiosk session script's pauses between starts, with stand-in programs
 # that end as told: the pause doubles while ends repeat, up to its bound, and
 # starts again from 1 s after a long run; ends at once end the session after
-# five; a copy already running (status 3) is waited for, not counted.
+# five; a copy already running (status 3) is waited for, not counted; a
+# program that renews itself (status 4) is started again at once.
 # Usage: tst_session_backoff.sh DIST_DIR
 source "$(dirname "$0")/session-common.sh"
 dist=$1
@@ -21,6 +22,7 @@ session() {
 folder=$(dirname "$0")
 run=$(($(cat "$folder/runs" 2>/dev/null || echo 0) + 1))
 echo "$run" >"$folder/runs"
+echo "$*" >"$folder/arguments"
 step=$(sed -n "${run}p" "$folder/plan")
 [ -n "$step" ] || exit 0
 sleep "${step%%:*}"
@@ -63,4 +65,19 @@ status=$(session 0:3 0:3 0:3 0:3 0:3 0:3 0:0)
 [ "$(grep -c "another copy of the program is running" "$work/log")" -eq 1 ] ||
     fail "the wait was not logged once"
 ! grep -q "starting it again\|does not start" "$work/log" || fail "a running copy counted as a crash"
+
+# The program renews itself while no one is there: started again at once,
+# with no pause and no count; the session asks for it. A renewal at once is
+# no renewal but a failed start.
+export CORVANA_SESSION_QUICK_SECONDS=1
+status=$(session 1.2:kill 1.2:4 1.2:4 1.2:kill 0:0)
+[ "$status" -eq 0 ] || fail "the session ended with status $status after renewals"
+[ "$(pauses)" = "1 1 " ] || fail "pauses around renewals: $(pauses)"
+[ "$(grep -c "renews itself while no one is there" "$work/log")" -eq 2 ] ||
+    fail "the renewals were not logged"
+grep -qx -- "--renew-when-idle" "$work/session/arguments" || fail "the session did not ask for renewals"
+unset CORVANA_SESSION_QUICK_SECONDS
+status=$(session 0:4 0:4 0:4 0:4 0:4 0:0)
+[ "$status" -eq 1 ] || fail "renewals at once did not end the session ($status)"
+! grep -q "renews itself" "$work/log" || fail "a renewal at once was taken for one"
 echo "PASS"
