@@ -30,20 +30,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
-
-qint64 smallBlocksKb()
-{
-#if defined(__GLIBC__)
-    return qint64(mallinfo2().uordblks) / 1024;
-#else
-    return 0;
-#endif
-}
 
 // Two documents in turn, like a menu and a section: the same addresses
 // again and again, files of one folder as the program's movies.
@@ -121,7 +108,7 @@ int main(int argc, char* argv[])
         shown = std::move(screen);
         oldProfile.reset();
         if (done % every == 0) {
-            const qint64 kb = smallBlocksKb();
+            const qint64 kb = MemoryTuning::heapInUse() / 1024;
             samples.emplace_back(done, double(kb));
             std::printf("%d,%lld\n", done, kb);
             std::fflush(stdout);
