@@ -10,6 +10,7 @@
 
 #include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ public:
         for (const auto& [key, value] : direct.parts())
             conf.writeString(QStringLiteral("CONEXION"), key, value + QLatin1Char(';'));
         QProcess process;
-        process.setProgram(QStringLiteral(CORVANA_DIST_DIR "/corvana-dispatch"));
+        process.setProgram((testpaths::distDir() + QStringLiteral("/corvana-dispatch")));
         process.setArguments({QStringLiteral("--conf"), dat + QStringLiteral("CONF.INI")});
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start();

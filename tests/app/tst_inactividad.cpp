@@ -30,6 +30,7 @@
 #include "screens/SignatureArea.h"
 #include "visit/IdleWatch.h"
 #include "visit/ScreensState.h"
+#include "support/TestPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,9 +161,9 @@ void TestInactividad::init()
     writeFile(QStringLiteral("DAT/ESPECIALIDADES.TXT"), "Cardiología\r\nDigestivo\r\n");
     writeFile(QStringLiteral("DAT/PROVINCIAS.TXT"), "Madrid\r\nSoria\r\n");
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("DAT/interfaz/entrada"))));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/short.webm"),
+    QVERIFY(QFile::copy((testpaths::testDataDir() + QStringLiteral("/movie/short.webm")),
                         m_dir->filePath(QStringLiteral("DAT/interfaz/entrada/intro.webm"))));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANA_TEST_DATA_DIR "/entrada/next.html"),
+    QVERIFY(QFile::copy((testpaths::testDataDir() + QStringLiteral("/entrada/next.html")),
                         m_dir->filePath(QStringLiteral("DAT/interfaz/entrada/next.html"))));
     m_database = std::make_unique<TdmDatos>();
     m_database->setFileDialog([](const QString&, const QString&) { return QString(); });
@@ -221,7 +222,7 @@ TformRegistro* TestInactividad::fillRegistration()
     // As the menu leaves it: a section's references chosen, registration
     // asked for on the way to sending.
     CurrentRequest->LoadCatalogue(
-        QStringLiteral(CORVANA_TEST_DATA_DIR "/envio/seis/REFERENCIAS.XML"));
+        (testpaths::testDataDir() + QStringLiteral("/envio/seis/REFERENCIAS.XML")));
     CurrentRequest->AddReferences(QStringLiteral("2,5"));
     RegistrationCancelled = true;
     goTo(QStringLiteral("REGISTRO"));
@@ -330,7 +331,7 @@ void TestInactividad::visitEndsByItself()
         CurrentPhysician.email = QStringLiteral("luis@example.es");
         PhysicianRegistered = true;
         CurrentRequest->LoadCatalogue(
-            QStringLiteral(CORVANA_TEST_DATA_DIR "/envio/seis/REFERENCIAS.XML"));
+            (testpaths::testDataDir() + QStringLiteral("/envio/seis/REFERENCIAS.XML")));
         CurrentRequest->AddReferences(QStringLiteral("2"));
         goTo(QStringLiteral("ENVIO"));
         HtmlCheckList* list = current<TformEnvio>()->lstchkPedido();

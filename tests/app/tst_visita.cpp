@@ -45,6 +45,7 @@
 #include "swfwriter/SwfWriter.h"
 #include "visit/EnvioOrders.h"
 #include "visit/ScreensState.h"
+#include "support/TestPaths.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -322,7 +323,7 @@ void TestVisita::initTestCase()
 
 void TestVisita::prepareProgramFolder()
 {
-    const QString dist = QStringLiteral(CORVANA_DIST_DIR);
+    const QString dist = testpaths::distDir();
     QVERIFY2(QFileInfo::exists(dist + QStringLiteral("/DAT/SETTINGS.XML")), qPrintable(dist));
     copyFolder(dist, m_dir.path());
     if (QTest::currentTestFailed())

@@ -3,6 +3,7 @@
 #include "privacy/Tombstones.h"
 
 #include "support/TestDatabase.h"
+#include "support/TestPaths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -83,7 +84,7 @@ private:
 
 void TestDatos::init()
 {
-    QVERIFY(QFile::exists(QStringLiteral(CORVANA_DIST_DIR "/corvana-datos")));
+    QVERIFY(QFile::exists((testpaths::distDir() + QStringLiteral("/corvana-datos"))));
     m_program = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir(m_program->path()).mkpath(QStringLiteral("DAT")));
     m_db = std::make_unique<TestDatabase>();
@@ -122,7 +123,7 @@ void TestDatos::writeConf(const QByteArray& extra)
 Run TestDatos::run(const QStringList& arguments) const
 {
     QProcess process;
-    process.setProgram(QStringLiteral(CORVANA_DIST_DIR "/corvana-datos"));
+    process.setProgram((testpaths::distDir() + QStringLiteral("/corvana-datos")));
     process.setArguments(
         QStringList{QStringLiteral("--conf"), m_program->filePath(QStringLiteral("DAT/CONF.INI"))} +
         arguments);

@@ -5,6 +5,7 @@
 #include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
 #include "support/smtp_fixture.h"
+#include "support/TestPaths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -96,7 +97,7 @@ private:
 void TestDispatch::initTestCase()
 {
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-    QVERIFY(QFile::exists(QStringLiteral(CORVANA_DIST_DIR "/corvana-dispatch")));
+    QVERIFY(QFile::exists((testpaths::distDir() + QStringLiteral("/corvana-dispatch"))));
 }
 
 void TestDispatch::init()
@@ -176,7 +177,7 @@ QProcess* TestDispatch::start(const QProcessEnvironment& env) const
 {
     auto* process = new QProcess;
     process->setProcessEnvironment(env);
-    process->setProgram(QStringLiteral(CORVANA_DIST_DIR "/corvana-dispatch"));
+    process->setProgram((testpaths::distDir() + QStringLiteral("/corvana-dispatch")));
     process->setArguments(
         {QStringLiteral("--conf"), m_program->filePath(QStringLiteral("DAT/CONF.INI"))});
     process->setProcessChannelMode(QProcess::MergedChannels);

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "engine/LumoraEngine.h"
+#include "support/TestPaths.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>
@@ -54,7 +55,7 @@ private:
 void TestFlow::init()
 {
     m_engine = std::make_unique<TLumoraEngine>();
-    m_engine->setXmlSettings(QStringLiteral(CORVANA_PRESENTATION_DIR "/DAT/SETTINGS.XML"));
+    m_engine->setXmlSettings((testpaths::presentationDir() + QStringLiteral("/DAT/SETTINGS.XML")));
     m_shown.clear();
     m_engine->OnScreen = [this](const QString& name) {
         m_shown.append(name);

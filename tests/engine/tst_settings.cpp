@@ -1,6 +1,7 @@
 #include "core/CorvanaError.h"
 #include "core/PathResolver.h"
 #include "engine/LumoraEngine.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,7 @@
 
 namespace {
 
-const QString kSample = QStringLiteral(CORVANA_PRESENTATION_DIR "/DAT/SETTINGS.XML");
+const QString kSample = (testpaths::presentationDir() + QStringLiteral("/DAT/SETTINGS.XML"));
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -47,7 +48,7 @@ void TestSettings::initTestCase()
 {
     m_engine.setXmlSettings(kSample);
     QCOMPARE(m_engine.xmlSettings(), kSample);
-    QCOMPARE(m_engine.pathXML(), QStringLiteral(CORVANA_PRESENTATION_DIR "/DAT/"));
+    QCOMPARE(m_engine.pathXML(), (testpaths::presentationDir() + QStringLiteral("/DAT/")));
 }
 
 void TestSettings::samePathWrittenManyWays_data()

@@ -1,6 +1,7 @@
 #include "controls/ErrorBox.h"
 #include "controls/GlimButton.h"
 #include "engine/LumoraEngine.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,7 +213,7 @@ void TestSkinning::onlyPositionKeepsTheRest()
 void TestSkinning::sampleButtons()
 {
     TLumoraEngine engine;
-    engine.setXmlSettings(QStringLiteral(CORVANA_PRESENTATION_DIR "/DAT/SETTINGS.XML"));
+    engine.setXmlSettings((testpaths::presentationDir() + QStringLiteral("/DAT/SETTINGS.XML")));
     engine.SkinButton(m_button, QStringLiteral("interfaz/Envio/boton_Enviar"));
     QCOMPARE(m_button->geometry(), QRect(752, 680, 200, 48));
     QVERIFY(m_button->font().bold());

@@ -7,6 +7,7 @@
 #include "privacy/Erasure.h"
 
 #include "ForwardSpy.h"
+#include "support/TestPaths.h"
 #include "KioskFixture.h"
 #include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
@@ -213,7 +214,7 @@ void TestForwarder::killedAtAnyMoment()
                    QStringLiteral("corvana.forward.debug=true"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral(FORWARD_CHILD), {kiosk.connectionString(), serverConnection});
+        child.start(testpaths::dir("FORWARD_CHILD"), {kiosk.connectionString(), serverConnection});
         return child.waitForStarted();
     };
     const ServerView view(serverDirect(QStringLiteral("view-kill")));

@@ -2,6 +2,7 @@
 #include "movie/MediaPlayer.h"
 #include "support/SilentSoundServer.h"
 #include "support/TestClip.h"
+#include "support/TestPaths.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,7 +30,7 @@ private slots:
 
 private:
     SilentSoundServer m_sound;
-    static QString video() { return QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/short.webm"); }
+    static QString video() { return (testpaths::testDataDir() + QStringLiteral("/movie/short.webm")); }
 };
 
 void TestMediaPlayer::initTestCase()
@@ -93,7 +94,7 @@ void TestMediaPlayer::seekReadsSeekingUntilReached()
 void TestMediaPlayer::windowsStyleName()
 {
     MediaPlayer player;
-    player.setFileName(QStringLiteral(CORVANA_TEST_DATA_DIR "\\MOVIE\\Short.WEBM"));
+    player.setFileName((testpaths::testDataDir() + QStringLiteral("\\MOVIE\\Short.WEBM")));
     player.open();
     QVERIFY(player.duration() > 0 || player.isOpen());
 }

@@ -1,6 +1,7 @@
 #include "movie/MoviePlayer.h"
 #include "movie/WebEngine.h"
 #include "swfwriter/SwfWriter.h"
+#include "support/TestPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,7 +66,7 @@ void TestMovieNetwork::initTestCase()
 {
     g_previous = qInstallMessageHandler(keepMovieLog);
     QVERIFY(m_root.isValid());
-    const QDir data(QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/network"));
+    const QDir data((testpaths::testDataDir() + QStringLiteral("/movie/network")));
     for (const QString& name : data.entryList(QDir::Files))
         QVERIFY(QFile::copy(data.filePath(name), m_root.filePath(name)));
     SwfWriter inside(8, {100, 100}, Qt::white);

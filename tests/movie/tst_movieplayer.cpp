@@ -2,6 +2,7 @@
 #include "movie/WebEngine.h"
 #include "movie/WebEngineSchemeHandler.h"
 #include "support/ObjectCensus.h"
+#include "support/TestPaths.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -37,7 +38,7 @@ private slots:
     void warmUpPageGoesOnceLoaded();
 
 private:
-    static QString root() { return QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/root"); }
+    static QString root() { return (testpaths::testDataDir() + QStringLiteral("/movie/root")); }
     static QString page(const QString& name) { return root() + QLatin1Char('/') + name; }
     static QList<Call> calls(const QSignalSpy& spy);
     // Waits for the movie's command named command and returns its argument.
@@ -258,9 +259,9 @@ void TestMoviePlayer::blocksLeavingTheFolder_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("result");
     const QString outsideJs =
-        QUrl::fromLocalFile(QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/outside.js")).toString();
+        QUrl::fromLocalFile((testpaths::testDataDir() + QStringLiteral("/movie/outside.js"))).toString();
     const QString outsideHtml =
-        QUrl::fromLocalFile(QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/outside.html")).toString();
+        QUrl::fromLocalFile((testpaths::testDataDir() + QStringLiteral("/movie/outside.html"))).toString();
     const QString insideJs = QStringLiteral("sub/inside.js");
     QTest::newRow("script from the network") << "tryScript"
                                              << "http://127.0.0.1:%1/x.js"

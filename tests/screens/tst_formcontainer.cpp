@@ -3,6 +3,7 @@
 #include "movie/MoviePlayer.h"
 #include "screens/FormContainer.h"
 #include "transitions/Transition.h"
+#include "support/TestPaths.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,7 +14,7 @@ namespace {
 
 QString moviePage(const QString& name)
 {
-    return QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/root/") + name;
+    return (testpaths::testDataDir() + QStringLiteral("/movie/root/")) + name;
 }
 
 // Keeps the pictures it was given, and notes the events in `log`.
@@ -57,7 +58,7 @@ QWidget* colouredForm(FormContainer& container, Qt::GlobalColor colour)
 // A movie that is never visible never draws.
 MoviePlayer* hiddenMovie(QWidget* form)
 {
-    auto* movie = new MoviePlayer(form, QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/root"));
+    auto* movie = new MoviePlayer(form, (testpaths::testDataDir() + QStringLiteral("/movie/root")));
     movie->setMovie(moviePage(QStringLiteral("stage.html")));
     movie->hide();
     return movie;
@@ -147,7 +148,7 @@ void TestFormContainer::capturesTheMovieOnceDrawn()
 {
     m_container->showForm(colouredForm(*m_container, Qt::blue), nullptr);
     QWidget* next = colouredForm(*m_container, Qt::yellow);
-    auto* movie = new MoviePlayer(next, QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/root"));
+    auto* movie = new MoviePlayer(next, (testpaths::testDataDir() + QStringLiteral("/movie/root")));
     movie->setGeometry(next->rect());
     auto transition = std::make_unique<RecordingTransition>(m_log);
     auto* recording = transition.get();

@@ -16,6 +16,7 @@
 #include "screens/FormEntrada.h"
 #include "screens/FormMenu.h"
 #include "swfwriter/SwfWriter.h"
+#include "support/TestPaths.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -125,11 +126,11 @@ void TestFormEntrada::init()
     });
     MessageBoxes::setTerminateHook([](int) {});
     ErrorBox::setHook([this](const QString& text) { m_errors.append(text); });
-    copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/short.webm"),
+    copyInto((testpaths::testDataDir() + QStringLiteral("/movie/short.webm")),
              QStringLiteral("DAT/interfaz/entrada/intro.webm"));
-    copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/entrada/still.html"),
+    copyInto((testpaths::testDataDir() + QStringLiteral("/entrada/still.html")),
              QStringLiteral("DAT/interfaz/entrada/still.html"));
-    copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/entrada/next.html"),
+    copyInto((testpaths::testDataDir() + QStringLiteral("/entrada/next.html")),
              QStringLiteral("DAT/interfaz/entrada/next.html"));
     // The same two intros as Flash movies, sending their command a few
     // frames in, once the tests listen (24 frames a second): one that says
@@ -506,7 +507,7 @@ void TestFormEntrada::movieMovesOnByItself()
 
 void TestFormEntrada::soundBesideTheMovie()
 {
-    copyInto(QStringLiteral(CORVANA_TEST_DATA_DIR "/movie/short.webm"),
+    copyInto((testpaths::testDataDir() + QStringLiteral("/movie/short.webm")),
              QStringLiteral("DAT/interfaz/entrada/media/sonido.webm"));
     writeSettings(
         movieMedia(QStringLiteral("still.html"), QStringLiteral("audio=\"sonido.webm\"")));

@@ -13,6 +13,7 @@
 #include "screens/FormEnvio.h"
 #include "support/TestPdfViewer.h"
 #include "visit/ScreensState.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,7 +172,7 @@ void TestFormEnvio::start(const QString& list, const QString& catalogue, const Q
     m_database->OpenDatabase();
     m_database->SaveUser(0, physician(QStringLiteral("Luis"), QStringLiteral("luis@example.es")));
     if (!catalogue.isEmpty()) {
-        CurrentRequest->LoadCatalogue(QStringLiteral(CORVANA_TEST_DATA_DIR "/envio/") + catalogue +
+        CurrentRequest->LoadCatalogue((testpaths::testDataDir() + QStringLiteral("/envio/")) + catalogue +
                                       QStringLiteral("/REFERENCIAS.XML"));
         CurrentRequest->AddReferences(references);
     }

@@ -4,6 +4,7 @@
 #include "movie/MoviePlayer.h"
 #include "movie/WebEngine.h"
 #include "screens/FormMenu.h"
+#include "support/TestPaths.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -59,7 +60,7 @@ void TestFormMenuMovie::init()
 {
     m_fixture.setUp(QStringLiteral("$F4F7FB"), QString::fromLatin1(kSections));
     for (const char* folder : {"menu", "opcion1", "opcion2", "opcion3"})
-        copyFolder(QStringLiteral(CORVANA_PRESENTATION_DIR "/DAT/interfaz/") + folder,
+        copyFolder((testpaths::presentationDir() + QStringLiteral("/DAT/interfaz/")) + folder,
                    m_fixture.program(QStringLiteral("DAT/interfaz/")) + folder);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestPaths.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,7 +14,7 @@
 // folder, without the program itself. False when a file could not be copied.
 inline bool copySample(const QString& target)
 {
-    const QDir source(QStringLiteral(CORVANA_DIST_DIR));
+    const QDir source(testpaths::distDir());
     for (const char* top : {"DAT", "KMX"}) {
         QDirIterator it(source.filePath(QLatin1String(top)), QDir::Files | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);

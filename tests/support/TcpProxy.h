@@ -5,6 +5,8 @@
 // the program under test talks through it. Commands are answered before the
 // calls return, so the program meets the new state at its next byte.
 
+#include "support/TestPaths.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -17,7 +19,7 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(CORVANA_SOURCE_DIR "/tests/support/tcp_proxy.py"),
+                        {(testpaths::sourceDir() + QStringLiteral("/tests/support/tcp_proxy.py")),
                          QString::number(targetPort)});
         const QByteArray line = readLine();
         if (line.startsWith("PORT "))

@@ -1,5 +1,6 @@
 #include "core/CorvanaError.h"
 #include "visit/RegistroChoices.h"
+#include "support/TestPaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -116,7 +117,7 @@ void TestFormRegistroChoices::findIgnoresCase()
 
 void TestFormRegistroChoices::sampleLists()
 {
-    const QString dat = QStringLiteral(CORVANA_PRESENTATION_DIR "/DAT/");
+    const QString dat = (testpaths::presentationDir() + QStringLiteral("/DAT/"));
     const QStringList provinces = ReadChoiceList(dat + QStringLiteral("PROVINCIAS.TXT"));
     QCOMPARE(provinces.size(), 52);
     QVERIFY(!provinces.contains(QString()));
