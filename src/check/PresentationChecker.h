@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class ConnectionString;
+
 namespace pugi {
 class xml_node;
 }
@@ -71,6 +73,8 @@ private:
     // [SERVIDOR] of CONF.INI, the server a kiosk forwards to; true when the
     // kiosk will forward (it then sends no mail itself).
     bool checkServer();
+    // A server of section reached in clear by choice ("SSL=disable").
+    void warnClearByChoice(const ConnectionString& parts, const QString& section);
     // Links inside the folder that lead out of it: a movie reads nothing through them.
     void checkLinks();
 
