@@ -3,6 +3,7 @@
 #include "core/CorvanaError.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
+#include "core/PrivateFiles.h"
 #include "data/ConnectionString.h"
 #include "data/ConnectionWatchdog.h"
 #include "data/DatabaseError.h"
@@ -178,6 +179,11 @@ void Database::openSqlite(const QString& dataSource)
         throw CorvanaError(
             QStringLiteral("No se encuentra la base de datos «%1».").arg(dataSource));
 
+    // A new database is its user's alone from its first byte; SQLite gives
+    // its journals (-wal, -shm) the database file's mode.
+    if (!info.exists() && !PrivateFiles::makeFile(info.absoluteFilePath()))
+        throw CorvanaError(
+            QStringLiteral("No se ha podido crear la base de datos «%1».").arg(dataSource));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(info.absoluteFilePath());
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));

@@ -6,6 +6,7 @@
 #include "core/IniFile.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
+#include "core/PrivateFiles.h"
 #include "data/ConnectionString.h"
 #include "data/DataSetModel.h"
 #include "data/SqlDataSet.h"
@@ -149,8 +150,8 @@ QString TdmDatos::defaultDatabase(const QString& dataFolder, bool apart)
     // An installed program starts each user with an empty database of his own
     // (an empty file is an empty SQLite database).
     if (apart && !PathResolver::fileExists(file)) {
-        QFile created(file);
-        if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !created.open(QIODevice::WriteOnly))
+        if (!PrivateFiles::makeFolder(QFileInfo(file).absolutePath()) ||
+            !PrivateFiles::makeFile(file))
             qCWarning(lcData).noquote() << "The database file could not be made:" << file;
     }
     return file;
@@ -160,7 +161,9 @@ void TdmDatos::writeBack(IniFile& ini, const QString& value)
 {
     // A read-only CONF.INI (a managed laptop) still gets its database.
     try {
-        QDir().mkpath(QFileInfo(ini.fileName()).absolutePath());
+        // The user's own CONF.INI, in his data folder, is his alone.
+        PrivateFiles::makeFolder(QFileInfo(ini.fileName()).absolutePath());
+        PrivateFiles::makeFile(PathResolver::resolve(ini.fileName()));
         ini.writeString(kSection, kDataSource, value);
     } catch (const CorvanaError& error) {
         qCWarning(lcData).noquote()

@@ -236,7 +236,14 @@ void TestDatos::exportar()
 
     QFile json(folder + QStringLiteral("/datos.json"));
     QVERIFY(json.open(QIODevice::ReadOnly));
-    QCOMPARE(json.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    // The export is its user's alone: the folder 0700, each file 0600.
+    const QFile::Permissions file = QFile::ReadOwner | QFile::WriteOwner;
+    QCOMPARE(json.permissions() & ~(QFile::ReadUser | QFile::WriteUser), file);
+    QCOMPARE(QFile::permissions(folder + QStringLiteral("/firma.jpg")) &
+                 ~(QFile::ReadUser | QFile::WriteUser),
+             file);
+    QCOMPARE(QFile::permissions(folder) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             file | QFile::ExeOwner);
     const QJsonArray physicians =
         QJsonDocument::fromJson(json.readAll()).object().value(QLatin1String("medicos")).toArray();
     QCOMPARE(physicians.size(), 1);
