@@ -98,6 +98,16 @@ TdmDatos::~TdmDatos()
 
 void TdmDatos::ConfigureConnection()
 {
+    // The installed CONF.INI is root's and its group's (it holds the
+    // passwords): a user outside the group is told, not left without a
+    // connection for no reason he can see.
+    const QFileInfo conf(PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")));
+    if (conf.exists() && !conf.isReadable())
+        throw CorvanaError(
+            QStringLiteral("No se puede leer «%1»: solo pueden leerlo root y el grupo «%2». "
+                           "Añada el usuario «%3» a ese grupo (sudo adduser %3 %2) y vuelva a "
+                           "entrar.")
+                .arg(conf.filePath(), conf.group(), qEnvironmentVariable("USER")));
     IniFile ini(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
     QStringList lines = ini.readSectionValues(kSection);
     // With a read-only program folder the database and the "Data Source"
