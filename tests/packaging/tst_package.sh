@@ -24,8 +24,9 @@ for file in corvana corvana-dispatch corvana-datos corvana-session DAT/SETTINGS.
 done
 [ ! -e "$program/KMX" ] || fail "the package carries a database"
 # CONF.INI holds the passwords: root's, and its group's once postinst ran.
-dpkg-deb -c "$deb" | grep -q '^-rw-r----- root/root .* \./opt/corvana/DAT/CONF\.INI$' ||
-    { dpkg-deb -c "$deb" | grep CONF.INI >&2; fail "CONF.INI is not packaged 0640 for root"; }
+contents=$(dpkg-deb -c "$deb")
+grep -q '^-rw-r----- root/root .* \./opt/corvana/DAT/CONF\.INI$' <<<"$contents" ||
+    { grep CONF.INI <<<"$contents" >&2; fail "CONF.INI is not packaged 0640 for root"; }
 grep -q '^Name=Corvana (quiosco)$' "$root/usr/share/xsessions/corvana-kiosk.desktop" ||
     fail "the kiosk session has another name"
 
