@@ -245,6 +245,12 @@ void Database::openPostgres(const QString& dataSource, const QString& catalog, c
                              .arg(std::clamp(m_operationTimeoutMs / 1000, 2, 10))
                              .arg(m_operationTimeoutMs) +
                          tls.connectOptions());
+    // Said at every connection made so, not only once: whoever reads the log
+    // of any start sees it.
+    if (tls.clearByChoice())
+        qCWarning(lcData).noquote() << "connecting in clear to the database server" << dataSource
+                                    << "(SSL=disable in CONF.INI): the password and the "
+                                       "physicians' data cross the network unencrypted";
     if (!db.open()) {
         const QString text =
             QStringLiteral("No se ha podido conectar con el servidor de base de datos «%1»: %2")
@@ -255,10 +261,6 @@ void Database::openPostgres(const QString& dataSource, const QString& catalog, c
         throw CorvanaError(text);
     }
     m_lost = false;
-    if (tls.clearByChoice())
-        qCWarning(lcData).noquote() << "connected in clear to the database server" << dataSource
-                                    << "(SSL=disable in CONF.INI): the password and the "
-                                       "physicians' data cross the network unencrypted";
     setUpSession();
 }
 

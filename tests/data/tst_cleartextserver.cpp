@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,13 @@ private:
 namespace {
 
 const QString kPassword = QStringLiteral("secreto-de-la-prueba");
+QStringList g_warnings;
+
+void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && qstrcmp(context.category, "corvana.data") == 0)
+        g_warnings << text;
+}
 
 } // namespace
 
@@ -170,6 +178,9 @@ void TestCleartextServer::passwordStaysHome()
             .arg(kPassword) +
         (ssl.isEmpty() ? QString() : ssl + QStringLiteral("\r\n"));
     QString message;
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     if (through == QLatin1String("Database")) {
         Database database;
         database.setConnectionString(
@@ -186,6 +197,10 @@ void TestCleartextServer::passwordStaysHome()
     }
     QVERIFY2(message.contains(said), qPrintable(message));
     QVERIFY2(!message.contains(kPassword), qPrintable(message));
+    // In clear on purpose: the log says so, at this connection.
+    if (through == QLatin1String("Database"))
+        QCOMPARE(g_warnings.filter(QStringLiteral("connecting in clear")).size(),
+                 ssl == QLatin1String("SSL=disable;") ? 1 : 0);
 
     const QString marker = sendMarker();
     QTRY_VERIFY_WITH_TIMEOUT(m_output.contains(marker), 20000);
