@@ -135,6 +135,9 @@ void TestServerTls::rule_data()
                                         << "si" << none << true << false;
     QTest::newRow("a name that only begins like loopback")
         << "127.0.0.1.example.org" << none << "verify-full" << false << false;
+    // libpq tries each host of a list: the strict rule unless all are here.
+    QTest::newRow("a list of hosts")
+        << "127.0.0.1,servidor.example" << none << "verify-full" << false << false;
     QTest::newRow("localhost.example")
         << "localhost.example" << none << "verify-full" << false << false;
     // This computer: libpq's default, and what is written.
