@@ -61,8 +61,9 @@ ServerTls::ServerTls(const ConnectionString& parts)
     const QString written = parts.value(kSsl).trimmed().toLower();
     const QString shownHost = m_host.isEmpty() ? QStringLiteral("localhost") : m_host;
     if (!written.isEmpty() && !kModes.contains(written)) {
-        m_refusal = QStringLiteral("«SSL=%1» no es un modo válido: escriba verify-full (o, "
-                                   "solo en una red de confianza, disable)")
+        m_refusal = QStringLiteral("«SSL=%1» no es un modo válido (¿falta el «;» final de "
+                                   "una línea?): escriba verify-full (o, solo en una red de "
+                                   "confianza, disable)")
                         .arg(parts.value(kSsl).trimmed());
         return;
     }

@@ -87,6 +87,11 @@ void TestServerTls::initTestCase()
                      extensions.fileName(), QStringLiteral("-out"),
                      path(QStringLiteral("tls/server.crt"))}));
 
+    // Qt's driver hands libpq a text of keywords: a file name with a blank
+    // and a quote must reach it whole.
+    QVERIFY(QFile::copy(path(QStringLiteral("empresa.crt")),
+                        path(QStringLiteral("empresa de 'prueba'.crt"))));
+
     QProcess start;
     start.setProcessChannelMode(QProcess::MergedChannels);
     start.start(QStringLiteral("bash"),
@@ -217,6 +222,10 @@ void TestServerTls::realServer_data()
     QTest::newRow("the company's authority")
         << "localhost"
         << "SSL=verify-full;CertificadoRaiz=%1/empresa.crt;" << true << true << QString();
+    QTest::newRow("an authority's file with a blank and quotes")
+        << "localhost"
+        << "SSL=verify-full;CertificadoRaiz=%1/empresa de 'prueba'.crt;" << true << true
+        << QString();
     QTest::newRow("the authority alone asks for verification")
         << "localhost"
         << "CertificadoRaiz=%1/empresa.crt;" << true << true << QString();
