@@ -1,0 +1,3 @@
+#include "fleet/FleetLogging.h"
+
+Q_LOGGING_CATEGORY(lcFleet, "corvana.fleet", QtInfoMsg)
