@@ -27,3 +27,30 @@ QString StandReport::stateText() const
     }
     return text;
 }
+
+QJsonObject StandReport::toJson() const
+{
+    const auto number = [](qint64 value) {
+        return value < 0 ? QJsonValue() : QJsonValue(static_cast<double>(value));
+    };
+    return QJsonObject{
+        {QStringLiteral("puesto"), heartbeat.stand},
+        {QStringLiteral("visto"),
+         lastSeen.isValid() ? QJsonValue(lastSeen.toUTC().toString(Qt::ISODate)) : QJsonValue()},
+        {QStringLiteral("programa"), heartbeat.programVersion},
+        {QStringLiteral("paquete"), heartbeat.package},
+        {QStringLiteral("version"), number(heartbeat.packageVersion)},
+        {QStringLiteral("discoLibre"), number(heartbeat.freeDiskBytes)},
+        {QStringLiteral("memoria"), number(heartbeat.memoryBytes)},
+        {QStringLiteral("activo"), number(heartbeat.uptimeSeconds)},
+        {QStringLiteral("desfaseMs"), static_cast<double>(heartbeat.clockOffsetMs)},
+        {QStringLiteral("ultimoError"), heartbeat.lastError},
+        {QStringLiteral("sinConexion"), silent()},
+        {QStringLiteral("retirado"), packageRecalled},
+        {QStringLiteral("caducaPronto"), expiresSoon()},
+        {QStringLiteral("hasta"), packageLastDay.isValid()
+                                      ? QJsonValue(packageLastDay.toString(Qt::ISODate))
+                                      : QJsonValue()},
+        {QStringLiteral("estado"), stateText()},
+    };
+}

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 // What a stand tells the server at every heartbeat. No personal data.
@@ -38,4 +39,5 @@ struct StandReport
     bool expiresSoon() const;
     // "en línea", "sin conexión", then ", paquete retirado", ", caduca el ..."
     QString stateText() const;
+    QJsonObject toJson() const;
 };
