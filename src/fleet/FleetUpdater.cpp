@@ -35,6 +35,7 @@ void FleetUpdater::start()
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &FleetWorker::packageReady, this, &FleetUpdater::packageReady);
     connect(m_worker, &FleetWorker::recalled, this, &FleetUpdater::recalled);
+    connect(m_worker, &FleetWorker::expired, this, &FleetUpdater::expired);
     connect(m_worker, &FleetWorker::failed, this, &FleetUpdater::failed);
     connect(m_worker, &FleetWorker::checked, this, &FleetUpdater::checked);
     m_thread.start();

@@ -41,6 +41,10 @@ public slots:
 signals:
     void packageReady(qint64 version);
     void recalled(qint64 version);
+    // The package shown is past its last day by the trusted time (the later
+    // of the clock and the time mark): even offline, a clock set back does
+    // not bring it back.
+    void expired(qint64 version);
     void failed(const QString& reason);
     void checked();
 

@@ -50,7 +50,10 @@ void FleetWorker::start()
     m_markTimer = new QTimer(this);
     connect(m_checkTimer, &QTimer::timeout, this, &FleetWorker::check);
     connect(m_beatTimer, &QTimer::timeout, this, &FleetWorker::beat);
-    connect(m_markTimer, &QTimer::timeout, this, [this] { m_clock.tick(); });
+    connect(m_markTimer, &QTimer::timeout, this, [this] {
+        m_clock.tick();
+        checkExpiry();
+    });
     m_checkTimer->start(m_settings.intervalSeconds * 1000);
     m_beatTimer->start(m_settings.heartbeatSeconds * 1000);
     m_markTimer->start(TrustedClock::kTickMs);
@@ -106,7 +109,11 @@ void FleetWorker::check()
             } else {
                 const qint64 version =
                     store.prepare(assigned->manifest, m_settings.origin, m_downloader);
-                if (version != store.current().version && version != m_announced) {
+                // A package past its last day by the trusted time is never offered.
+                const bool valid =
+                    assigned->manifest.open(FleetKeys::publicKeyFromText(m_settings.publicKeyText))
+                        .lastDay >= m_clock.today();
+                if (valid && version != store.current().version && version != m_announced) {
                     m_announced = version;
                     emit packageReady(version);
                 }
@@ -118,7 +125,25 @@ void FleetWorker::check()
             m_server.reset();
         fail(error.message());
     }
+    checkExpiry();
     emit checked();
+}
+
+void FleetWorker::checkExpiry()
+{
+    try {
+        const FleetManifest shown =
+            PackageStore(m_storeRoot, FleetKeys::publicKeyFromText(m_settings.publicKeyText))
+                .current();
+        if (shown.version > 0 && shown.lastDay < m_clock.today() && shown.version != m_expired) {
+            m_expired = shown.version;
+            qCInfo(lcFleet) << "package" << shown.version << "expired on"
+                            << shown.lastDay.toString(Qt::ISODate);
+            emit expired(shown.version);
+        }
+    } catch (const CorvanaError& error) {
+        fail(error.message());
+    }
 }
 
 void FleetWorker::beat()

@@ -33,11 +33,15 @@ public slots:
 signals:
     void packageReady(qint64 version);
     void recalled(qint64 version);
+    void expired(qint64 version);
     void failed(const QString& reason);
     void checked();
 
 private:
     Database& server();
+    // Says expired once for a shown package whose last day is past by the
+    // trusted time.
+    void checkExpiry();
     void fail(const QString& reason);
 
     FleetSettings m_settings;
@@ -55,4 +59,5 @@ private:
     qint64 m_clockOffsetMs = 0;
     QString m_lastError;
     qint64 m_announced = 0; // the version last said ready
+    qint64 m_expired = 0;   // the version last said expired
 };

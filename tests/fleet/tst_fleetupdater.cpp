@@ -5,7 +5,9 @@
 #include "fleet/FleetKeys.h"
 #include "fleet/FleetServer.h"
 #include "fleet/FleetUpdater.h"
+#include "fleet/PackageDownloader.h"
 #include "fleet/PackagePublisher.h"
+#include "fleet/PackageStore.h"
 
 #include "support/RangeHttpServer.h"
 #include "support/TestDatabase.h"
@@ -36,16 +38,18 @@ class tst_FleetUpdater final : public QObject
 
 private slots:
     void twoStandsPickUpTheirVersions();
+    void expiryOfflineWithTheClockSetBack_data();
+    void expiryOfflineWithTheClockSetBack();
     void settings_data();
     void settings();
 
 private:
     qint64 publish(FleetServer& server, const QString& folder, const QString& www,
-                   const QByteArray& secret);
+                   const QByteArray& secret, const QDate& lastDay = {});
 };
 
 qint64 tst_FleetUpdater::publish(FleetServer& server, const QString& folder, const QString& www,
-                                 const QByteArray& secret)
+                                 const QByteArray& secret, const QDate& lastDay)
 {
     PackagePublisher publisher(www);
     FleetManifest manifest = publisher.scan(folder);
@@ -53,7 +57,7 @@ qint64 tst_FleetUpdater::publish(FleetServer& server, const QString& folder, con
     manifest.name = QStringLiteral("Congreso");
     manifest.approval = QStringLiteral("ES-7");
     manifest.firstDay = QDate::currentDate();
-    manifest.lastDay = QDate::currentDate().addDays(20);
+    manifest.lastDay = lastDay.isValid() ? lastDay : QDate::currentDate().addDays(20);
     return server.publish([&](qint64 version) {
         manifest.version = version;
         return SignedManifest::make(manifest, secret);
@@ -136,6 +140,72 @@ void tst_FleetUpdater::twoStandsPickUpTheirVersions()
     QCOMPARE(recalled.constFirst().constFirst().toLongLong(), 1);
     updaters[0]->withdraw();
     QVERIFY(updaters[0]->currentFolder().isEmpty());
+}
+
+void tst_FleetUpdater::expiryOfflineWithTheClockSetBack_data()
+{
+    QTest::addColumn<int>("markDaysAhead");
+    QTest::addColumn<bool>("expires");
+    QTest::newRow("clock as it was") << 0 << false;
+    QTest::newRow("clock set back two days") << 2 << true;
+}
+
+void tst_FleetUpdater::expiryOfflineWithTheClockSetBack()
+{
+    QFETCH(int, markDaysAhead);
+    QFETCH(bool, expires);
+    TestDatabase db;
+    QVERIFY2(db.isValid(), "no test database (is the PostgreSQL fixture running?)");
+    Database database;
+    database.setConnectionString(db.connectionString());
+    database.open();
+    FleetServer server(database);
+    server.prepare();
+    QTemporaryDir keys;
+    const QString publicText = FleetKeys::generate(keys.path());
+    const QByteArray secret = FleetKeys::readSecretKey(keys.filePath(FleetKeys::kSecretFile));
+    QTemporaryDir presentation;
+    QTemporaryDir www;
+    QVERIFY(writeFile(presentation.filePath(QStringLiteral("SETTINGS.XML")), "<uno/>"));
+    // Valid until tomorrow, by the clock.
+    QCOMPARE(
+        publish(server, presentation.path(), www.path(), secret, QDate::currentDate().addDays(1)),
+        1);
+    server.assign(1, {});
+
+    // The stand picked it up while online...
+    QTemporaryDir stand;
+    {
+        RangeHttpServer http(www.path());
+        QVERIFY(http.isRunning());
+        PackageStore store(stand.path(), FleetKeys::publicKeyFromText(publicText));
+        PackageDownloader downloader;
+        store.prepare(server.assignmentFor(QStringLiteral("x"))->manifest, http.url(), downloader);
+        store.switchTo(1);
+    }
+    // ...its clock showed a later time before it was set back...
+    if (markDaysAhead > 0)
+        QVERIFY(writeFile(stand.filePath(QStringLiteral("hora")), QDateTime::currentDateTimeUtc()
+                                                                      .addDays(markDaysAhead)
+                                                                      .toString(Qt::ISODateWithMs)
+                                                                      .toLatin1()));
+    // ...and now it reaches no server.
+    FleetSettings settings;
+    settings.stand = QStringLiteral("stand-offline");
+    settings.origin = QStringLiteral("http://127.0.0.1:1");
+    settings.publicKeyText = publicText;
+    FleetUpdater updater(settings,
+                         QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:1;"
+                                        "Initial Catalog=nada;User ID=corvana;"),
+                         stand.path(), QStringLiteral("1.0"));
+    updater.setOperationTimeout(2000);
+    QSignalSpy expired(&updater, &FleetUpdater::expired);
+    QSignalSpy checked(&updater, &FleetUpdater::checked);
+    updater.start();
+    QVERIFY(checked.wait(30000));
+    QCOMPARE(expired.size(), expires ? 1 : 0);
+    if (expires)
+        QCOMPARE(expired.constFirst().constFirst().toLongLong(), 1);
 }
 
 void tst_FleetUpdater::settings_data()
