@@ -107,13 +107,19 @@ void FleetWorker::check()
             if (assigned->recalled) {
                 emit recalled(assigned->version);
             } else {
+                const FleetManifest manifest =
+                    assigned->manifest.open(FleetKeys::publicKeyFromText(m_settings.publicKeyText));
+                // A package past its last day by the trusted time is not even
+                // fetched; one before its first day is fetched, and offered
+                // when that day comes.
+                if (manifest.lastDay < m_clock.today())
+                    throw CorvanaError(
+                        QStringLiteral("La versión %1 asignada a este puesto ya ha caducado.")
+                            .arg(manifest.version));
                 const qint64 version =
                     store.prepare(assigned->manifest, m_settings.origin, m_downloader);
-                // A package past its last day by the trusted time is never offered.
-                const bool valid =
-                    assigned->manifest.open(FleetKeys::publicKeyFromText(m_settings.publicKeyText))
-                        .lastDay >= m_clock.today();
-                if (valid && version != store.current().version && version != m_announced) {
+                if (manifest.validOn(m_clock.today()) && version != store.current().version &&
+                    version != m_announced) {
                     m_announced = version;
                     emit packageReady(version);
                 }

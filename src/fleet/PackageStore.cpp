@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cstdio>
 
@@ -108,13 +109,26 @@ qint64 PackageStore::prepare(const SignedManifest& signedManifest, const QString
 
     const QDir staging(
         QDir(m_root).filePath(QStringLiteral("preparando-v%1").arg(manifest.version)));
+    // Refused at once when the files to fetch cannot fit, rather than part-way.
+    qint64 needed = 0;
+    for (const ManifestFile& file : manifest.files)
+        if (!local.contains(file.sha256) && !QFileInfo::exists(staging.filePath(file.path)))
+            needed += file.size;
+    const qint64 available = QStorageInfo(m_root).bytesAvailable();
+    if (available >= 0 && needed > available)
+        throw CorvanaError(QStringLiteral("No hay espacio en el disco para el paquete %1: "
+                                          "faltan %2 MB.")
+                               .arg(manifest.version)
+                               .arg((needed - available) / (1024 * 1024) + 1));
     for (const ManifestFile& file : manifest.files) {
         const QString target = staging.filePath(file.path);
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             throw CorvanaError(QStringLiteral("No se puede crear «%1».").arg(target));
-        // A file under its own name checked out before a cut.
+        // A file under its own name checked out before a cut; checked again,
+        // since a staging folder may outlive a change of server or key.
         const QFileInfo done(target);
-        if (done.isFile() && !done.isSymLink() && done.size() == file.size)
+        if (done.isFile() && !done.isSymLink() && done.size() == file.size &&
+            FileHash::sha256(target) == file.sha256)
             continue;
         const QString part = target + kPart;
         if (local.contains(file.sha256)) {

@@ -40,23 +40,25 @@ private slots:
     void twoStandsPickUpTheirVersions();
     void expiryOfflineWithTheClockSetBack_data();
     void expiryOfflineWithTheClockSetBack();
+    void fetchedBeforeItsFirstDayButNotOffered();
     void settings_data();
     void settings();
 
 private:
     qint64 publish(FleetServer& server, const QString& folder, const QString& www,
-                   const QByteArray& secret, const QDate& lastDay = {});
+                   const QByteArray& secret, const QDate& lastDay = {}, const QDate& firstDay = {});
 };
 
 qint64 tst_FleetUpdater::publish(FleetServer& server, const QString& folder, const QString& www,
-                                 const QByteArray& secret, const QDate& lastDay)
+                                 const QByteArray& secret, const QDate& lastDay,
+                                 const QDate& firstDay)
 {
     PackagePublisher publisher(www);
     FleetManifest manifest = publisher.scan(folder);
     publisher.store(manifest, folder);
     manifest.name = QStringLiteral("Congreso");
     manifest.approval = QStringLiteral("ES-7");
-    manifest.firstDay = QDate::currentDate();
+    manifest.firstDay = firstDay.isValid() ? firstDay : QDate::currentDate();
     manifest.lastDay = lastDay.isValid() ? lastDay : QDate::currentDate().addDays(20);
     return server.publish([&](qint64 version) {
         manifest.version = version;
@@ -206,6 +208,41 @@ void tst_FleetUpdater::expiryOfflineWithTheClockSetBack()
     QCOMPARE(expired.size(), expires ? 1 : 0);
     if (expires)
         QCOMPARE(expired.constFirst().constFirst().toLongLong(), 1);
+}
+
+void tst_FleetUpdater::fetchedBeforeItsFirstDayButNotOffered()
+{
+    TestDatabase db;
+    QVERIFY2(db.isValid(), "no test database (is the PostgreSQL fixture running?)");
+    Database database;
+    database.setConnectionString(db.connectionString());
+    database.open();
+    FleetServer server(database);
+    server.prepare();
+    QTemporaryDir keys;
+    const QString publicText = FleetKeys::generate(keys.path());
+    const QByteArray secret = FleetKeys::readSecretKey(keys.filePath(FleetKeys::kSecretFile));
+    QTemporaryDir presentation;
+    QTemporaryDir www;
+    QVERIFY(writeFile(presentation.filePath(QStringLiteral("SETTINGS.XML")), "<uno/>"));
+    QCOMPARE(publish(server, presentation.path(), www.path(), secret,
+                     QDate::currentDate().addDays(9), QDate::currentDate().addDays(2)),
+             1);
+    server.assign(1, {});
+    RangeHttpServer http(www.path());
+    QVERIFY(http.isRunning());
+    QTemporaryDir stand;
+    FleetSettings settings;
+    settings.stand = QStringLiteral("stand-early");
+    settings.origin = http.url();
+    settings.publicKeyText = publicText;
+    FleetUpdater updater(settings, db.connectionString(), stand.path(), QStringLiteral("1.0"));
+    QSignalSpy ready(&updater, &FleetUpdater::packageReady);
+    QSignalSpy checked(&updater, &FleetUpdater::checked);
+    updater.start();
+    QVERIFY(checked.wait(30000));
+    QVERIFY(ready.isEmpty());
+    QVERIFY(PackageStore(stand.path(), FleetKeys::publicKeyFromText(publicText)).holds(1));
 }
 
 void tst_FleetUpdater::settings_data()
