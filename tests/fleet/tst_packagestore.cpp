@@ -9,6 +9,7 @@
 #include "fleet/PackageStore.h"
 #include "fleet/SignedManifest.h"
 
+#include "support/NginxServer.h"
 #include "support/RangeHttpServer.h"
 
 #include <QDir>
@@ -59,6 +60,7 @@ private slots:
     void anotherKeyOrALowerVersion();
     void cutDownloadResumes();
     void killedPartWay();
+    void nginxServesAndResumes();
     void recallWithdraws();
 
 private:
@@ -283,6 +285,43 @@ void tst_PackageStore::killedPartWay()
     QCOMPARE(http.requests().size(), 1);
     QVERIFY2(http.requests().constFirst().contains(QStringLiteral("bytes=")),
              qPrintable(http.requests().constFirst()));
+}
+
+// The same with Debian's nginx, as a company would serve the files: a stand
+// killed part-way goes on with a Range request.
+void tst_PackageStore::nginxServesAndResumes()
+{
+    if (NginxServer::program().isEmpty())
+        QSKIP("nginx is not installed (scripts/install-deps)");
+    const SignedManifest first = publish(1);
+    QVERIFY(writeFile(m_server->filePath(QStringLiteral("m.json")), first.json));
+    QVERIFY(writeFile(m_server->filePath(QStringLiteral("m.sig")), first.signature));
+    {
+        NginxServer slow(www(), QStringLiteral("200k"));
+        QVERIFY(slow.isRunning());
+        QProcess child;
+        child.start(qEnvironmentVariable("FLEET_CHILD"),
+                    {stand(), m_publicText, m_server->filePath(QStringLiteral("m.json")),
+                     m_server->filePath(QStringLiteral("m.sig")), slow.url()});
+        QVERIFY(child.waitForStarted());
+        const QString part =
+            stand() + QStringLiteral("/preparando-v1/interfaz/entrada/intro.webm.parte");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > 100000, 60000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QVERIFY(QFileInfo(part).size() < kBigSize);
+    }
+    NginxServer http(www());
+    QVERIFY(http.isRunning());
+    PackageStore store(stand(), m_public);
+    QVERIFY(!store.holds(1));
+    PackageDownloader downloader;
+    store.prepare(first, http.url(), downloader);
+    store.switchTo(1);
+    verifyShown(1);
+    const QStringList asked = http.requests();
+    QVERIFY2(asked.size() == 1 && asked.constFirst().contains(QStringLiteral("bytes=")),
+             qPrintable(asked.join(u'\n')));
 }
 
 void tst_PackageStore::recallWithdraws()
