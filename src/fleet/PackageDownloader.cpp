@@ -76,7 +76,8 @@ void PackageDownloader::fetch(const QString& url, const QString& path, qint64 si
                               const QByteArray& sha256)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    // Unbuffered: a write that fails (a full disk) is known at once.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         throw CorvanaError(QStringLiteral("No se puede escribir «%1».").arg(path));
     if (file.size() > size && !file.resize(0))
         throw CorvanaError(QStringLiteral("No se puede escribir «%1».").arg(path));

@@ -61,6 +61,7 @@ private slots:
     void cutDownloadResumes();
     void killedPartWay();
     void nginxServesAndResumes();
+    void diskFullPartWay();
     void recallWithdraws();
 
 private:
@@ -322,6 +323,42 @@ void tst_PackageStore::nginxServesAndResumes()
     const QStringList asked = http.requests();
     QVERIFY2(asked.size() == 1 && asked.constFirst().contains(QStringLiteral("bytes=")),
              qPrintable(asked.join(u'\n')));
+}
+
+void tst_PackageStore::diskFullPartWay()
+{
+    RangeHttpServer http(www());
+    QVERIFY(http.isRunning());
+    PackageStore store(stand(), m_public);
+    PackageDownloader downloader;
+    store.prepare(publish(1), http.url(), downloader);
+    store.switchTo(1);
+    QVERIFY(writeFile(m_presentation->filePath(QStringLiteral("interfaz/entrada/intro.webm")),
+                      randomBytes(kBigSize, 6)));
+    const SignedManifest next = publish(2);
+    QVERIFY(writeFile(m_server->filePath(QStringLiteral("m.json")), next.json));
+    QVERIFY(writeFile(m_server->filePath(QStringLiteral("m.sig")), next.signature));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FLEET_CHILD_FILE_LIMIT"), QStringLiteral("1000000"));
+    child.setProcessEnvironment(environment);
+    child.start(qEnvironmentVariable("FLEET_CHILD"),
+                {stand(), m_publicText, m_server->filePath(QStringLiteral("m.json")),
+                 m_server->filePath(QStringLiteral("m.sig")), http.url()});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 1);
+    const QString said = QString::fromUtf8(child.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("disco lleno")), qPrintable(said));
+    QVERIFY(!store.holds(2));
+    verifyShown(1);
+
+    // Room again: the next attempt goes on from what was written.
+    store.prepare(next, http.url(), downloader);
+    store.switchTo(2);
+    verifyShown(2);
+    QVERIFY2(http.requests().constLast().contains(QStringLiteral("bytes=")),
+             qPrintable(http.requests().constLast()));
 }
 
 void tst_PackageStore::recallWithdraws()
