@@ -71,6 +71,9 @@ private:
     // [SERVIDOR] of CONF.INI, the server a kiosk forwards to; true when the
     // kiosk will forward (it then sends no mail itself).
     bool checkServer();
+    // [GENERAL] CodigoOperador: without it any visitor and any movie opens
+    // the operator's dialogs.
+    void checkOperatorCode();
     // Links inside the folder that lead out of it: a movie reads nothing through them.
     void checkLinks();
 
