@@ -3,6 +3,7 @@
 #include "controls/DialogSkin.h"
 #include "operator/OperatorGate.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,15 +28,17 @@ const QString kSkin = QStringLiteral(R"(
 #operatorCaption {
     color: @accent;
     font-weight: bold;
+    font-size: 18px;
     padding: 2px 2px 6px 2px;
     border-bottom: 1px solid @rule;
 }
-#operatorText { color: @ink; }
-#lblAviso { color: #C8423A; }
+#operatorText { color: @ink; font-size: 16px; }
+#lblAviso { color: #C8423A; font-size: 16px; }
 #edtCodigo {
     border: 1px solid @accent;
     border-radius: 4px;
-    padding: 4px 6px;
+    padding: 4px 8px;
+    font-size: 22px;
     background: @white;
     color: @ink;
 }
@@ -48,7 +51,12 @@ const QString kSkin = QStringLiteral(R"(
 }
 #btnCancelar:hover { background: @tint; }
 #btnCancelar:pressed { background: @tintPressed; }
-QPushButton { min-width: 96px; min-height: 34px; padding: 0 16px; }
+#btnAceptar, #btnCancelar {
+    min-width: 110px;
+    min-height: 44px;
+    padding: 0 16px;
+    font-size: 16px;
+}
 )");
 
 QFont pixelFont(int pixels)
@@ -93,11 +101,12 @@ OperatorCodeDialog::OperatorCodeDialog(OperatorGate& gate, QWidget* owner)
     m_edtCodigo->setEchoMode(QLineEdit::Password);
     m_edtCodigo->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData |
                                      Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    m_edtCodigo->setMinimumWidth(360);
+    m_edtCodigo->setMinimumSize(300, 44);
 
+    // Room kept for the reason of a refusal, so that the dialog keeps its place.
     m_lblAviso->setObjectName(QStringLiteral("lblAviso"));
     m_lblAviso->setWordWrap(true);
-    m_lblAviso->hide();
+    m_lblAviso->setMinimumHeight(2 * QFontMetrics(pixelFont(16)).lineSpacing());
 
     m_btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
     m_btnAceptar->setDefault(true);
@@ -111,9 +120,11 @@ OperatorCodeDialog::OperatorCodeDialog(OperatorGate& gate, QWidget* owner)
     connect(m_btnAceptar, &QPushButton::clicked, this, &OperatorCodeDialog::btnAceptarClick);
     connect(m_btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The buttons beside the field: the on-screen keyboard, which leaves the
+    // field in sight, leaves them too.
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    buttons->addStretch();
+    buttons->addWidget(m_edtCodigo, 1);
     buttons->addWidget(m_btnCancelar);
     buttons->addWidget(m_btnAceptar);
 
@@ -122,7 +133,6 @@ OperatorCodeDialog::OperatorCodeDialog(OperatorGate& gate, QWidget* owner)
     layout->setSpacing(10);
     layout->addWidget(caption);
     layout->addWidget(text);
-    layout->addWidget(m_edtCodigo);
     layout->addWidget(m_lblAviso);
     layout->addLayout(buttons);
     m_edtCodigo->setFocus();
@@ -156,8 +166,6 @@ void OperatorCodeDialog::btnAceptarClick()
     const int pause = m_gate->pauseLeft();
     const QString reason = pause > 0 ? kPaused.arg(pause) : kWrongCode;
     m_lblAviso->setText(reason);
-    m_lblAviso->show();
-    adjustSize();
     m_edtCodigo->setFocus(Qt::OtherFocusReason);
     emit refused(reason);
 }

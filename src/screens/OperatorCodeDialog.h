@@ -12,7 +12,9 @@ class QPushButton;
 // dialog in the program's skin, the code hidden as it is typed (on the
 // on-screen keyboard on a touch stand). "Aceptar" checks it at the gate: the
 // right code closes the dialog accepted; a wrong one, or one typed during
-// the pause, leaves it open with the reason; "Cancelar" closes it.
+// the pause, leaves it open with the reason; "Cancelar" closes it. Its
+// rules name its own widgets: the on-screen keyboard, a child of the dialog
+// while it types into it, keeps its own look.
 class OperatorCodeDialog final : public QDialog
 {
     Q_OBJECT
