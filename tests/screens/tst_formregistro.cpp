@@ -32,6 +32,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -141,6 +143,7 @@ private slots:
     void pickAndStore();
     void pickerAsksForTheCode_data();
     void pickerAsksForTheCode();
+    void operatorCodeOnTheKeyboard();
     void cancelledPickAfterPick();
     void pickWithoutJpegInSignature_data();
     void pickWithoutJpegInSignature();
@@ -962,6 +965,54 @@ void TestFormRegistro::pickerAsksForTheCode()
     QCOMPARE(m_form->edtEmail()->text().isEmpty(), !opens);
     QVERIFY(!m_form->SignatureDrawn());
     QVERIFY(m_errors.isEmpty());
+}
+
+void TestFormRegistro::operatorCodeOnTheKeyboard()
+{
+    OperatorCodeAnswer::setCode(m_dir->filePath(QStringLiteral("DAT/CONF.INI")),
+                                QStringLiteral("dato-2026"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    KeyboardDock* dock = m_window->keyboardDock();
+    dock->setArea(screen);
+    dock->setEnabled(true);
+
+    // Typed with the keys only; the field and its buttons stay in sight.
+    bool typed = false;
+    bool picker = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* picked = qobject_cast<TfrmCogerUsuario*>(modal)) {
+            picker = true;
+            picked->btnCerrar()->click();
+            return;
+        }
+        auto* dialog = qobject_cast<OperatorCodeDialog*>(modal);
+        if (!dialog || typed || !dialog->isVisible() || dock->field() != dialog->edtCodigo() ||
+            !dock->keyboard())
+            return;
+        typed = true;
+        const QRect keys = dock->keyboard()->geometry();
+        for (QWidget* widget : {static_cast<QWidget*>(dialog->edtCodigo()),
+                                static_cast<QWidget*>(dialog->btnAceptar()),
+                                static_cast<QWidget*>(dialog->btnCancelar())}) {
+            const QRect shown(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            QVERIFY2(screen.contains(shown) && !keys.intersects(shown),
+                     qPrintable(widget->objectName()));
+        }
+        QCOMPARE(dock->keyboard()->keyLayout(), OnScreenKeyboard::Layout::Text);
+        for (const char* key : {"d", "a", "t", "o", "-", "2", "0", "2", "6"})
+            QTest::mouseClick(dock->keyboard()->key(QString::fromUtf8(key)), Qt::LeftButton);
+        // Hidden as it is typed.
+        QCOMPARE(dialog->edtCodigo()->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->edtCodigo()->text(), QStringLiteral("dato-2026"));
+        QTest::mouseClick(dialog->btnAceptar(), Qt::LeftButton);
+    });
+    poll.start();
+    QTest::mouseDClick(m_form->edtNombre(), Qt::LeftButton);
+    QVERIFY(typed);
+    QVERIFY(picker);
 }
 
 void TestFormRegistro::cancelledPickAfterPick()
