@@ -9,6 +9,7 @@
 #include "core/PathResolver.h"
 #include "core/TextCodec.h"
 #include "data/ConnectionString.h"
+#include "data/ServerTls.h"
 #include "privacy/ConsentText.h"
 #include "privacy/PrivacySettings.h"
 
@@ -617,6 +618,11 @@ void PresentationChecker::checkConfIni()
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
             add(CheckSeverity::Error, conf, 0, QStringLiteral("CONEXION"),
                 QStringLiteral("falta el controlador de PostgreSQL"), noDatabase);
+        const ServerTls tls(parts);
+        if (!tls.refusal().isEmpty())
+            add(CheckSeverity::Error, conf, 0, QStringLiteral("CONEXION"), tls.refusal(),
+                noDatabase);
+        warnClearByChoice(parts, QStringLiteral("CONEXION"));
     } else {
         add(CheckSeverity::Error, conf, 0, QStringLiteral("CONEXION"),
             QStringLiteral("el proveedor «%1» no es válido").arg(provider), noDatabase);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class ConnectionString;
+
 namespace pugi {
 class xml_node;
 }
@@ -74,6 +76,8 @@ private:
     // [GENERAL] CodigoOperador: without it any visitor and any movie opens
     // the operator's dialogs.
     void checkOperatorCode();
+    // A server of section reached in clear by choice ("SSL=disable").
+    void warnClearByChoice(const ConnectionString& parts, const QString& section);
     // Links inside the folder that lead out of it: a movie reads nothing through them.
     void checkLinks();
 

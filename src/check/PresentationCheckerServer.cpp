@@ -2,6 +2,9 @@
 
 #include "core/GlimUtils.h"
 #include "core/IniFile.h"
+#include "data/ConnectionString.h"
+#include "data/ServerTls.h"
+#include "forward/ServerPlace.h"
 #include "forward/ServerSettings.h"
 
 namespace {
@@ -34,5 +37,17 @@ bool PresentationChecker::checkServer()
                 ? QStringLiteral("el quiosco se reenviaría a sí mismo; escriba en [CONEXION] la "
                                  "base de datos propia del quiosco («Provider=SQLite;»)")
                 : noForwarding);
+    warnClearByChoice(ConnectionString(server->connectionString), kSection);
     return refusals.isEmpty();
+}
+
+void PresentationChecker::warnClearByChoice(const ConnectionString& parts, const QString& section)
+{
+    if (ServerPlace::of(parts) && ServerTls(parts).clearByChoice())
+        add(CheckSeverity::Warning, kConf, 0, section,
+            QStringLiteral("«SSL=disable»: la conexión con el servidor «%1» no va cifrada")
+                .arg(ServerTls(parts).host()),
+            QStringLiteral("la contraseña y los datos de los médicos cruzarán la red sin cifrar "
+                           "y sin comprobar a qué equipo llegan; escriba «SSL=verify-full;» con "
+                           "«CertificadoRaiz»"));
 }

@@ -3,10 +3,12 @@
 #include "core/CorvanaError.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
+#include "core/PrivateFiles.h"
 #include "data/ConnectionString.h"
 #include "data/ConnectionWatchdog.h"
 #include "data/DatabaseError.h"
 #include "data/GlobalIdentity.h"
+#include "data/ServerTls.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +51,21 @@ PGconn* pgConnection(const QSqlDatabase& db)
         (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.data());
+}
+
+// libpq's words for a server that the TLS settings turned away, in Spanish.
+QString tlsFailure(const QString& primary)
+{
+    if (primary.contains(QLatin1String("server does not support SSL")))
+        return QStringLiteral("el servidor no ofrece una conexión cifrada (SSL); la contraseña no "
+                              "se envía sin cifrar");
+    if (primary.contains(QLatin1String("certificate verify failed")) ||
+        primary.contains(QLatin1String("does not match host name")))
+        return QStringLiteral("el certificado del servidor no es de una autoridad de confianza "
+                              "(«CertificadoRaiz») o no es de ese servidor; no se envía la "
+                              "contraseña (%1)")
+            .arg(primary);
+    return primary;
 }
 
 } // namespace
@@ -162,6 +179,11 @@ void Database::openSqlite(const QString& dataSource)
         throw CorvanaError(
             QStringLiteral("No se encuentra la base de datos «%1».").arg(dataSource));
 
+    // A new database is its user's alone from its first byte; SQLite gives
+    // its journals (-wal, -shm) the database file's mode.
+    if (!info.exists() && !PrivateFiles::makeFile(info.absoluteFilePath()))
+        throw CorvanaError(
+            QStringLiteral("No se ha podido crear la base de datos «%1».").arg(dataSource));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(info.absoluteFilePath());
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
@@ -188,6 +210,14 @@ void Database::openPostgres(const QString& dataSource, const QString& catalog, c
                             const QString& password)
 {
     m_location = dataSource + QLatin1Char('/') + catalog;
+    // A server that is not this computer is reached over TLS and its
+    // certificate verified; nothing goes to one that the settings would
+    // reach unverified.
+    const ServerTls tls{ConnectionString(m_connectionString)};
+    if (!tls.refusal().isEmpty())
+        throw CorvanaError(
+            QStringLiteral("No se conecta con el servidor de base de datos «%1»: %2.")
+                .arg(dataSource, tls.refusal()));
     QString host = dataSource;
     int port = -1;
     const qsizetype colon = dataSource.lastIndexOf(QLatin1Char(':'));
@@ -211,13 +241,21 @@ void Database::openPostgres(const QString& dataSource, const QString& catalog, c
     // up after tcp_user_timeout.
     db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=5;"
                                         "keepalives_interval=2;keepalives_count=3;"
-                                        "tcp_user_timeout=%2")
+                                        "tcp_user_timeout=%2;")
                              .arg(std::clamp(m_operationTimeoutMs / 1000, 2, 10))
-                             .arg(m_operationTimeoutMs));
+                             .arg(m_operationTimeoutMs) +
+                         tls.connectOptions());
+    // Said at every connection made so, not only once: whoever reads the log
+    // of any start sees it.
+    if (tls.clearByChoice())
+        qCWarning(lcData).noquote() << "connecting in clear to the database server" << dataSource
+                                    << "(SSL=disable in CONF.INI): the password and the "
+                                       "physicians' data cross the network unencrypted";
     if (!db.open()) {
         const QString text =
             QStringLiteral("No se ha podido conectar con el servidor de base de datos «%1»: %2")
-                .arg(dataSource, DatabaseError(db.lastError(), false, true).primaryText());
+                .arg(dataSource,
+                     tlsFailure(DatabaseError(db.lastError(), false, true).primaryText()));
         db = QSqlDatabase();
         close();
         throw CorvanaError(text);

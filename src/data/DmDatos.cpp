@@ -6,6 +6,7 @@
 #include "core/IniFile.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
+#include "core/PrivateFiles.h"
 #include "data/ConnectionString.h"
 #include "data/DataSetModel.h"
 #include "data/SqlDataSet.h"
@@ -97,6 +98,16 @@ TdmDatos::~TdmDatos()
 
 void TdmDatos::ConfigureConnection()
 {
+    // The installed CONF.INI is root's and its group's (it holds the
+    // passwords): a user outside the group is told, not left without a
+    // connection for no reason he can see.
+    const QFileInfo conf(PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")));
+    if (conf.exists() && !conf.isReadable())
+        throw CorvanaError(
+            QStringLiteral("No se puede leer «%1»: solo pueden leerlo root y el grupo «%2». "
+                           "Añada el usuario «%3» a ese grupo (sudo adduser %3 %2) y vuelva a "
+                           "entrar.")
+                .arg(conf.filePath(), conf.group(), qEnvironmentVariable("USER")));
     IniFile ini(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
     QStringList lines = ini.readSectionValues(kSection);
     // With a read-only program folder the database and the "Data Source"
@@ -149,8 +160,8 @@ QString TdmDatos::defaultDatabase(const QString& dataFolder, bool apart)
     // An installed program starts each user with an empty database of his own
     // (an empty file is an empty SQLite database).
     if (apart && !PathResolver::fileExists(file)) {
-        QFile created(file);
-        if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !created.open(QIODevice::WriteOnly))
+        if (!PrivateFiles::makeFolder(QFileInfo(file).absolutePath()) ||
+            !PrivateFiles::makeFile(file))
             qCWarning(lcData).noquote() << "The database file could not be made:" << file;
     }
     return file;
@@ -160,7 +171,9 @@ void TdmDatos::writeBack(IniFile& ini, const QString& value)
 {
     // A read-only CONF.INI (a managed laptop) still gets its database.
     try {
-        QDir().mkpath(QFileInfo(ini.fileName()).absolutePath());
+        // The user's own CONF.INI, in his data folder, is his alone.
+        PrivateFiles::makeFolder(QFileInfo(ini.fileName()).absolutePath());
+        PrivateFiles::makeFile(PathResolver::resolve(ini.fileName()));
         ini.writeString(kSection, kDataSource, value);
     } catch (const CorvanaError& error) {
         qCWarning(lcData).noquote()

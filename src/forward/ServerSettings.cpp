@@ -3,6 +3,7 @@
 #include "core/GlimUtils.h"
 #include "core/IniFile.h"
 #include "data/ConnectionString.h"
+#include "data/ServerTls.h"
 #include "forward/ServerPlace.h"
 
 #include <QSqlDatabase>
@@ -88,6 +89,11 @@ QStringList ServerSettings::refusals(const QString& localConnectionString) const
         found << kInvalidSource;
     else if (place && place == ServerPlace::of(ConnectionString(localConnectionString)))
         found << kSameDatabase;
+    if (place) {
+        const ServerTls tls{ConnectionString(connectionString)};
+        if (!tls.refusal().isEmpty())
+            found << tls.refusal();
+    }
     if (place && !QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         found << kNoDriver;
     return found;

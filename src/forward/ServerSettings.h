@@ -19,7 +19,8 @@ struct ServerSettings
     // What keeps them from serving a kiosk whose own database is
     // localConnectionString, in Spanish: the connection's problems (a wrong
     // interval is not one: the default serves), a Data Source that names no
-    // server, the kiosk's own database, a missing driver. Empty when the
+    // server, TLS settings that would reach it unverified (data/ServerTls),
+    // the kiosk's own database, a missing driver. Empty when the
     // kiosk can forward.
     QStringList refusals(const QString& localConnectionString) const;
     // read(), and nullopt too when refusals() is not empty; what refused it

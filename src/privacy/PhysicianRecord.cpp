@@ -2,6 +2,7 @@
 
 #include "core/CorvanaError.h"
 #include "core/Logging.h"
+#include "core/PrivateFiles.h"
 #include "data/Database.h"
 #include "data/Signature.h"
 #include "data/YesNo.h"
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -71,22 +73,30 @@ QList<QJsonObject> PhysicianRecord::select(const QString& sql, qint64 id, QByteA
 
 void PhysicianRecord::save(const QString& fileName, const QByteArray& bytes)
 {
+    // Made 0600 first: the save then writes through a temporary file of the
+    // same mode, so no other user can read the export at any moment.
+    // An earlier export others could read is replaced by one they cannot.
+    if (QFileInfo::exists(fileName) &&
+        (QFile::permissions(fileName) & (QFile::ReadGroup | QFile::ReadOther)))
+        QFile::remove(fileName);
+    const bool existed = QFileInfo::exists(fileName);
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.commit())
+    if (!PrivateFiles::makeFile(fileName) || !file.open(QIODevice::WriteOnly) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
+        if (!existed)
+            QFile::remove(fileName);
         throw CorvanaError(
             QStringLiteral("No se ha podido escribir el archivo «%1».").arg(fileName));
+    }
 }
 
 ExportedRows PhysicianRecord::write(const QList<qint64>& ids, const QString& folder)
 {
     QDir dir(folder);
     if (!dir.exists()) {
-        if (!QDir().mkpath(folder))
+        if (!PrivateFiles::makeFolder(folder))
             throw CorvanaError(
                 QStringLiteral("No se ha podido crear la carpeta «%1».").arg(folder));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     const bool consents = m_database.hasTable(QStringLiteral("Consentimientos"));
     ExportedRows exported;

@@ -6,11 +6,11 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
 
@@ -32,6 +32,14 @@ QString userName()
     user += QLatin1Char('-') + QString::number(getuid());
 #endif
     return user;
+}
+
+// The user's runtime folder (XDG_RUNTIME_DIR): his alone, unlike the shared
+// temporary folder, where another user could take or block the names first.
+QString runtimePath(const QString& name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') +
+           name;
 }
 
 } // namespace
@@ -57,7 +65,7 @@ bool SingleInstance::claim()
 {
     if (m_primary)
         return true;
-    m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(m_key + QStringLiteral(".lock")));
+    m_lock = std::make_unique<QLockFile>(runtimePath(m_key + QStringLiteral(".lock")));
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) {
         m_primary = true;
@@ -72,10 +80,10 @@ bool SingleInstance::claim()
 
 void SingleInstance::acceptConnections()
 {
-    QLocalServer::removeServer(m_key);
+    QLocalServer::removeServer(runtimePath(m_key));
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_key)) {
+    if (!m_server->listen(runtimePath(m_key))) {
         qCWarning(lcSystem) << "single instance server:" << m_server->errorString();
         return;
     }
@@ -97,7 +105,7 @@ bool SingleInstance::notifyPrimary() const
     const QDeadlineTimer deadline(kConnectMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
-        socket.connectToServer(m_key);
+        socket.connectToServer(runtimePath(m_key));
         if (socket.waitForConnected(200)) {
             socket.write(kRaise);
             const bool written = socket.waitForBytesWritten(1000);

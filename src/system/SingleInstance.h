@@ -11,7 +11,8 @@ class QWidget;
 
 // Keeps one running copy of the program per program file name and user. The
 // first copy listens; a later copy asks it to come to the front and should
-// then end before anything else starts.
+// then end before anything else starts. The lock and the socket lie in the
+// user's runtime folder (XDG_RUNTIME_DIR).
 class SingleInstance final : public QObject
 {
     Q_OBJECT

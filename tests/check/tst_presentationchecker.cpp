@@ -59,6 +59,8 @@ private slots:
     void server();
     void operatorCode_data();
     void operatorCode();
+    void connectionTls_data();
+    void connectionTls();
 
 private:
     // One copy of the sample with one fault of each kind.
@@ -319,6 +321,53 @@ void TestPresentationChecker::server_data()
                       "[SERVIDOR]\nProvider=PostgreSQL;\nData Source=127.0.0.1:5432;\n"
                       "Initial Catalog=corvana;\nUser ID=corvana;\n")
         << QStringList() << false;
+    // The server's connection is verified; in clear only on purpose.
+    QTest::newRow("in clear on purpose")
+        << local + server + "SSL=disable;\r\n"
+        << QStringList{warning + QStringLiteral("«SSL=disable»: la conexión con el servidor "
+                                                "«servidor.laboratorio.example» no va cifrada")}
+        << false;
+    QTest::newRow("unverified")
+        << local + server + "SSL=require;\r\n"
+        << QStringList{error + QStringLiteral("«SSL=require» no comprueba el certificado")} << true;
+}
+
+void TestPresentationChecker::connectionTls_data()
+{
+    QTest::addColumn<QByteArray>("conf");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray conexion = "[CONEXION]\r\nProvider=PostgreSQL;\r\n"
+                                "Data Source=servidor.laboratorio.example;\r\n"
+                                "Initial Catalog=corvana;\r\nUser ID=corvana;\r\n";
+    const QString prefix = QStringLiteral("DAT/CONF.INI: CONEXION: ");
+    QTest::newRow("verified by default") << conexion << QString();
+    QTest::newRow("in clear on purpose")
+        << conexion + "SSL=disable;\r\n"
+        << prefix + QStringLiteral("aviso: «SSL=disable»: la conexión con el servidor "
+                                   "«servidor.laboratorio.example» no va cifrada");
+    QTest::newRow("unverified") << conexion + "SSL=verify-ca;\r\n"
+                                << prefix + QStringLiteral("error: «SSL=verify-ca» no comprueba");
+    QTest::newRow("this computer, in clear")
+        << QByteArray(conexion).replace("servidor.laboratorio.example", "localhost") +
+               "SSL=disable;\r\n"
+        << QString();
+}
+
+// How [CONEXION] reaches a PostgreSQL server.
+void TestPresentationChecker::connectionTls()
+{
+    QFETCH(QByteArray, conf);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("DAT")));
+    QVERIFY(writeBytes(folder.path() + QStringLiteral("/DAT/CONF.INI"), conf));
+
+    const QStringList found = formatted(PresentationChecker(folder.path()).run())
+                                  .filter(QStringLiteral("CONF.INI: CONEXION: "));
+    QCOMPARE(found.size(), expected.isEmpty() ? 0 : 1);
+    if (!expected.isEmpty())
+        QVERIFY2(found.first().startsWith(expected), qPrintable(found.first()));
 }
 
 void TestPresentationChecker::server()

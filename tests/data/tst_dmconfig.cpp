@@ -1,5 +1,6 @@
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
+#include "data/Database.h"
 #include "data/DmDatos.h"
 #include "data/SqlDataSet.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Setting up the connection from DAT/CONF.INI in the program's folder.
@@ -27,6 +29,8 @@ private slots:
     void readOnlyConfIniStillOpens();
     void dataFolderApart_data();
     void dataFolderApart();
+    void dataFolderIsPrivate();
+    void newDatabaseIsPrivate();
     void refusedProviderLeavesNoDatabase_data();
     void refusedProviderLeavesNoDatabase();
 
@@ -310,6 +314,59 @@ void TestDmConfig::dataFolderApart()
     physician.email = QStringLiteral("a@x.es");
     dm.SaveUser(0, physician);
     QCOMPARE(dm.dbUsuarios()->recordCount(), 1);
+}
+
+namespace {
+
+// The mode bits of a file or folder, as ls shows them in octal.
+int modeOf(const QString& path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+} // namespace
+
+// An installed program's first start makes the user's data folder, his
+// database and its journals: none of it readable by another user, whatever
+// the umask.
+void TestDmConfig::dataFolderIsPrivate()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString data = home.filePath(QStringLiteral("share/Corvana"));
+    writeFile(QStringLiteral("DAT/CONF.INI"), "[CONEXION]\r\nProvider=SQLite;\r\n");
+    DataFolder = data + QLatin1Char('/');
+
+    TdmDatos dm;
+    dm.ConfigureConnection();
+    dm.OpenDatabase();
+    TRegistroKMX physician;
+    physician.email = QStringLiteral("a@x.es");
+    dm.SaveUser(0, physician);
+
+    for (const QString& folder :
+         {QStringLiteral("share"), QStringLiteral("share/Corvana"),
+          QStringLiteral("share/Corvana/KMX"), QStringLiteral("share/Corvana/DAT")})
+        QCOMPARE(QString::number(modeOf(home.filePath(folder)), 8), QStringLiteral("700"));
+    for (const QString& file :
+         {QStringLiteral("KMX/ORDERS.DB"), QStringLiteral("KMX/ORDERS.DB-wal"),
+          QStringLiteral("KMX/ORDERS.DB-shm"), QStringLiteral("DAT/CONF.INI")})
+        QCOMPARE(QString::number(modeOf(data + QLatin1Char('/') + file), 8), QStringLiteral("600"));
+}
+
+// A database file the program makes anew, and its journals.
+void TestDmConfig::newDatabaseIsPrivate()
+{
+    const QString file = m_dir->filePath(QStringLiteral("nueva.db"));
+    Database database;
+    database.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1;").arg(file));
+    database.open();
+    database.run(QStringLiteral("INSERT INTO Orders (Pedido) VALUES ('x')"));
+    for (const QString& name : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+        QCOMPARE(QString::number(modeOf(name), 8), QStringLiteral("600"));
 }
 
 void TestDmConfig::refusedProviderLeavesNoDatabase_data()

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kAna = QStringLiteral("Ana.Perez@Hospital.example");
@@ -64,6 +66,7 @@ private slots:
     void baja();
     void purgar_data();
     void purgar();
+    void unreadableConfIniIsSaid();
 
 private:
     void writeConf(const QByteArray& extra = {});
@@ -236,7 +239,14 @@ void TestDatos::exportar()
 
     QFile json(folder + QStringLiteral("/datos.json"));
     QVERIFY(json.open(QIODevice::ReadOnly));
-    QCOMPARE(json.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    // The export is its user's alone: the folder 0700, each file 0600.
+    const QFile::Permissions file = QFile::ReadOwner | QFile::WriteOwner;
+    QCOMPARE(json.permissions() & ~(QFile::ReadUser | QFile::WriteUser), file);
+    QCOMPARE(QFile::permissions(folder + QStringLiteral("/firma.jpg")) &
+                 ~(QFile::ReadUser | QFile::WriteUser),
+             file);
+    QCOMPARE(QFile::permissions(folder) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             file | QFile::ExeOwner);
     const QJsonArray physicians =
         QJsonDocument::fromJson(json.readAll()).object().value(QLatin1String("medicos")).toArray();
     QCOMPARE(physicians.size(), 1);
@@ -543,6 +553,45 @@ void TestDatos::purgar()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Orders WHERE Pedido = ?"),
                    QStringLiteral("Enviado hace poco")),
              1);
+}
+
+// The package's CONF.INI is root's and the group corvana's: a user outside
+// the group is told why nothing works, and which group to join.
+void TestDatos::unreadableConfIniIsSaid()
+{
+    // Root reads every file: as root, the program runs as "nobody".
+    const bool root = geteuid() == 0;
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(m_program->path(), open));
+    QVERIFY(QFile::setPermissions(m_program->filePath(QStringLiteral("DAT")), open));
+    QVERIFY(QFile::setPermissions(m_program->filePath(QStringLiteral("DAT/CONF.INI")),
+                                  root ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                       : QFile::Permissions()));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const QString program = testpaths::distDir() + QStringLiteral("/corvana-datos");
+    const QStringList arguments{QStringLiteral("--conf"),
+                                m_program->filePath(QStringLiteral("DAT/CONF.INI")),
+                                QStringLiteral("baja"), QStringLiteral("nadie@hospital.example")};
+    if (root) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("USER"), QStringLiteral("nobody"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("runuser"),
+                      QStringList{QStringLiteral("-u"), QStringLiteral("nobody"),
+                                  QStringLiteral("--"), program} +
+                          arguments);
+    } else {
+        process.start(program, arguments);
+    }
+    QVERIFY(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAll());
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(out.contains(QStringLiteral("No se puede leer")) &&
+                 out.contains(QStringLiteral("(sudo adduser ")),
+             qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TestDatos)

@@ -109,6 +109,24 @@ void TestServerSettings::refusals_data()
                       "Initial Catalog=quiosco;\nUser ID=corvana;\n") +
                server
         << QStringList();
+    // A server on another computer is reached verified; a weaker mode
+    // leaves the kiosk on its own, "SSL=disable" written on purpose does not.
+    const QByteArray remote = QByteArray(server).replace("localhost", "servidor.example");
+    QTest::newRow("another computer, verified by default") << local + remote << QStringList();
+    QTest::newRow("another computer, in clear on purpose") << local + remote + "SSL=disable;\n"
+                                                           << QStringList();
+    QTest::newRow("another computer, unverified")
+        << local + remote + "SSL=require;\n"
+        << QStringList{QStringLiteral(
+               "«SSL=require» no comprueba el certificado del servidor «servidor.example»: la "
+               "contraseña podría llegar a otro equipo; escriba «SSL=verify-full;» con "
+               "«CertificadoRaiz»")};
+    QTest::newRow("a certificate authority that cannot be read")
+        << local + remote + "CertificadoRaiz=/nonexistent/ca.pem;\n"
+        << QStringList{QStringLiteral("no se puede leer el certificado raíz "
+                                      "«/nonexistent/ca.pem» («CertificadoRaiz»)")};
+    QTest::newRow("this computer, unverified") << local + server + "SSL=require;\n"
+                                               << QStringList();
 }
 
 // The kiosk forwards only with settings that can serve it; the rest leave it

@@ -38,8 +38,9 @@ wait_for() {
 # The program runs in a world of its own: home, data folder, single-instance
 # lock and socket; its screen changes go to the log.
 mkdir -p "$work/home" "$work/tmp"
+mkdir -m 700 "$work/runtime"
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
-export TMPDIR=$work/tmp QT_QPA_PLATFORM=xcb
+export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb
 export QT_LOGGING_RULES="corvana.*.debug=true"
 [ -n "${DISPLAY:-}" ] || fail "these tests need a display (scripts/test gives one)"
 

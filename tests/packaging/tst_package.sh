@@ -23,6 +23,10 @@ for file in corvana corvana-dispatch corvana-datos corvana-session DAT/SETTINGS.
     [ -e "$program/$file" ] || fail "the package lacks $file"
 done
 [ ! -e "$program/KMX" ] || fail "the package carries a database"
+# CONF.INI holds the passwords: root's, and its group's once postinst ran.
+contents=$(dpkg-deb -c "$deb")
+grep -q '^-rw-r----- root/root .* \./opt/corvana/DAT/CONF\.INI$' <<<"$contents" ||
+    { grep CONF.INI <<<"$contents" >&2; fail "CONF.INI is not packaged 0640 for root"; }
 grep -q '^Name=Corvana (quiosco)$' "$root/usr/share/xsessions/corvana-kiosk.desktop" ||
     fail "the kiosk session has another name"
 
@@ -56,10 +60,16 @@ user=$(sed -n 's/^User=//p' "$units/corvana-dispatch.service")
 [ -n "$user" ] || fail "the service names no user"
 if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
     mkdir -p "$work/ns"
+    # The unpacked program stands in for /opt/corvana there.
     unshare --mount sh -c 'mount -t tmpfs none "$1" && cp -a /etc "$1/etc" &&
-        mount --bind "$1/etc" /etc && "$2" configure && "$2" configure &&
-        getent passwd "$3" && id -nG "$3"' sh "$work/ns" "$work/control/postinst" "$user" \
+        mount --bind "$1/etc" /etc && mount -t tmpfs none /opt && mkdir /opt/corvana &&
+        mount --bind "$4" /opt/corvana && "$2" configure && "$2" configure &&
+        getent passwd "$3" && id -nG "$3" &&
+        stat -c "conf: %a %U %G" /opt/corvana/DAT/CONF.INI' \
+        sh "$work/ns" "$work/control/postinst" "$user" "$program" \
         >"$work/users" 2>&1 || { cat "$work/users" >&2; fail "the postinst did not run"; }
+    grep -qx "conf: 640 root $user" "$work/users" ||
+        { cat "$work/users" >&2; fail "the postinst did not give CONF.INI to the group $user"; }
     grep -q "^$user:x:[0-9]*:[0-9]*:.*:/usr/sbin/nologin$" "$work/users" ||
         { cat "$work/users" >&2; fail "the postinst made no system user $user"; }
     uid=$(sed -n "s/^$user:x:\([0-9]*\):.*/\1/p" "$work/users")

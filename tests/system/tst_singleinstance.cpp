@@ -1,9 +1,13 @@
 #include "system/SingleInstance.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -12,18 +16,43 @@ class TestSingleInstance final : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void secondCopyAsksTheFirstToComeForward();
     void secondProgramEnds();
     void guardFreedLetsAnotherCopyRun();
     void keysTellProgramsApart();
     void bringToFrontShowsAMinimisedWindow();
+    void lockLivesInTheRuntimeFolder();
 
 private:
+    // The user's runtime folder of this run, also the copies' it starts.
+    QTemporaryDir m_runtime;
     static QString uniqueKey()
     {
         return QStringLiteral("corvana-test-%1").arg(QRandomGenerator::global()->generate(), 0, 16);
     }
 };
+
+void TestSingleInstance::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
+
+// Not in the shared temporary folder, where another user could take the
+// names first.
+void TestSingleInstance::lockLivesInTheRuntimeFolder()
+{
+    const QString key = uniqueKey();
+    SingleInstance first(key);
+    QVERIFY(first.claim());
+    QVERIFY(QFileInfo(m_runtime.filePath(key + QStringLiteral(".lock"))).isFile());
+    QVERIFY(QFileInfo::exists(m_runtime.filePath(key)));
+    QVERIFY(!QFileInfo::exists(QDir::temp().filePath(key + QStringLiteral(".lock"))));
+    QVERIFY(!QFileInfo::exists(QDir::temp().filePath(key)));
+    SingleInstance second(key);
+    QVERIFY(!second.claim());
+}
 
 void TestSingleInstance::secondCopyAsksTheFirstToComeForward()
 {
