@@ -4,12 +4,21 @@
 #include "core/CorvanaError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
 const QString kCode = QStringLiteral("clave-7391");
+// CONF.INI as the package lays it out: its owner writes, its group reads.
+constexpr QFileDevice::Permissions kMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                           QFileDevice::ReadGroup;
 
 QStringList g_log;
 
@@ -86,6 +95,14 @@ void TestOperatorGate::shortCodeRefused()
 void TestOperatorGate::storedBesideTheRest()
 {
     writeConf("; el quiosco\r\n[GENERAL]\r\nDelegadoNombre=Laura\r\n\r\n[MAIL]\r\nHOST=x\r\n");
+    QVERIFY(QFile::setPermissions(conf(), kMode));
+    // As the package lays it out: another group than the writer's, when
+    // the test may give it one.
+    uint group = QFileInfo(conf()).groupId();
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0 && ::chown(QFile::encodeName(conf()).constData(), 0, 4242) == 0)
+        group = 4242;
+#endif
     OperatorGate gate(conf());
     QVERIFY(!gate.codeSet());
     OperatorCode::write(conf(), OperatorCode::hash(kCode));
@@ -93,6 +110,9 @@ void TestOperatorGate::storedBesideTheRest()
     QFile file(conf());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
+    // Its mode, owner and group as they were: the kiosk's group still reads it.
+    QCOMPARE(QFileInfo(conf()).permissions(), kMode);
+    QCOMPARE(QFileInfo(conf()).groupId(), group);
     QVERIFY(bytes.startsWith("; el quiosco\r\n[GENERAL]\r\nDelegadoNombre=Laura\r\nCodigoOperador="
                              "$argon2id$"));
     QVERIFY(bytes.endsWith("\r\n\r\n[MAIL]\r\nHOST=x\r\n"));
