@@ -628,6 +628,7 @@ void PresentationChecker::checkConfIni()
             QStringLiteral("el proveedor «%1» no es válido").arg(provider), noDatabase);
     }
 
+    checkOperatorCode();
     // A forwarding kiosk sends no mail: the server does. One whose [SERVIDOR]
     // cannot serve keeps and mails its requests itself.
     if (checkServer())

@@ -73,6 +73,9 @@ private:
     // [SERVIDOR] of CONF.INI, the server a kiosk forwards to; true when the
     // kiosk will forward (it then sends no mail itself).
     bool checkServer();
+    // [GENERAL] CodigoOperador: without it any visitor and any movie opens
+    // the operator's dialogs.
+    void checkOperatorCode();
     // A server of section reached in clear by choice ("SSL=disable").
     void warnClearByChoice(const ConnectionString& parts, const QString& section);
     // Links inside the folder that lead out of it: a movie reads nothing through them.

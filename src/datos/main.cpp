@@ -1,6 +1,7 @@
 // corvana-datos: answers a physician's requests about his data (see his
 // data, erase it, withdraw his promotional consent) and keeps the data no
-// longer than the retention period, on the database that a CONF.INI names.
+// longer than the retention period, on the database that a CONF.INI names;
+// and sets the operator's code of that CONF.INI.
 
 #include "core/ConfOption.h"
 #include "core/CorvanaError.h"
@@ -8,6 +9,8 @@
 #include "core/PathResolver.h"
 #include "core/PersonalData.h"
 #include "data/DmDatos.h"
+#include "datos/CodeEntry.h"
+#include "operator/OperatorCode.h"
 #include "privacy/ConsentWithdrawal.h"
 #include "privacy/Erasure.h"
 #include "privacy/PhysicianRecord.h"
@@ -32,6 +35,20 @@ QString plural(int count, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(count == 1 ? one : many));
 }
 
+// Typed twice, so that a slip does not lock the operator out.
+int setOperatorCode(const QString& confFile, QTextStream& out, QTextStream& err)
+{
+    const std::optional<QString> code = ReadCode(QStringLiteral("Código del operador: "));
+    const std::optional<QString> again = ReadCode(QStringLiteral("Repita el código: "));
+    if (!code || !again || *code != *again) {
+        err << QStringLiteral("Los dos códigos no coinciden: no se ha cambiado nada.") << Qt::endl;
+        return kFailed;
+    }
+    OperatorCode::write(confFile, OperatorCode::hash(*code));
+    out << QStringLiteral("Código del operador guardado en [GENERAL] CodigoOperador.") << Qt::endl;
+    return kDone;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -48,24 +65,27 @@ int main(int argc, char* argv[])
         "  olvidar EMAIL           lo borra todo y guarda solo una huella de la dirección\n"
         "  baja EMAIL              retira su consentimiento a comunicaciones comerciales\n"
         "  purgar                  borra lo guardado más tiempo del que indica\n"
-        "                          [PRIVACIDAD] Conservacion (días, 730 si no se indica)"));
+        "                          [PRIVACIDAD] Conservacion (días, 730 si no se indica)\n"
+        "  codigo                  pide dos veces el código del operador y guarda su huella\n"
+        "                          en [GENERAL] CodigoOperador"));
     parser.addHelpOption();
     const QCommandLineOption conf = ConfOption::option();
     parser.addOption(conf);
     parser.addPositionalArgument(QStringLiteral("orden"),
-                                 QStringLiteral("exportar, olvidar, baja o purgar"));
+                                 QStringLiteral("exportar, olvidar, baja, purgar o codigo"));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
     const qsizetype wanted =
-        command == QLatin1String("exportar")                                      ? 3
-        : command == QLatin1String("olvidar") || command == QLatin1String("baja") ? 2
-        : command == QLatin1String("purgar")                                      ? 1
-                                                                                  : -1;
+        command == QLatin1String("exportar")                                       ? 3
+        : command == QLatin1String("olvidar") || command == QLatin1String("baja")  ? 2
+        : command == QLatin1String("purgar") || command == QLatin1String("codigo") ? 1
+                                                                                   : -1;
     if (wanted < 0 || args.size() != wanted) {
         err << QStringLiteral("Orden no válida. Use: corvana-datos [--conf CONF.INI] "
-                              "exportar EMAIL CARPETA | olvidar EMAIL | baja EMAIL | purgar")
+                              "exportar EMAIL CARPETA | olvidar EMAIL | baja EMAIL | purgar | "
+                              "codigo")
             << Qt::endl;
         return kFailed;
     }
@@ -74,6 +94,8 @@ int main(int argc, char* argv[])
     try {
         // The database is found as the program and corvana-dispatch find it.
         const QString confFile = ConfOption::locate(parser, conf);
+        if (command == QLatin1String("codigo"))
+            return setOperatorCode(PathResolver::resolve(confFile), out, err);
         // Read first: a wrong value stops the purge before anything is opened.
         const int days = command == QLatin1String("purgar")
                              ? Retention::retentionDays(PathResolver::resolve(confFile))

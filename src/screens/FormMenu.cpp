@@ -10,6 +10,7 @@
 #include "forward/Forwarder.h"
 #include "movie/MoviePlayer.h"
 #include "screens/DlgGestorPedidos.h"
+#include "screens/OperatorAccess.h"
 #include "system/GlimUtilsSystem.h"
 #include "visit/MenuFolders.h"
 #include "visit/ScreensState.h"
@@ -109,6 +110,8 @@ void TformMenu::openSectionDocument(const QString& name)
 
 void TformMenu::openControls()
 {
+    if (AskOperatorCode(this) == OperatorAccess::Refused)
+        return;
     // A screen change already scheduled may free this screen, and the dialog
     // with it, while the dialog runs.
     // The main window owns the forwarder of a forwarding kiosk.

@@ -17,6 +17,7 @@
 #include "screens/ConsentTick.h"
 #include "screens/ConsentView.h"
 #include "screens/FrmCogerUsuario.h"
+#include "screens/OperatorAccess.h"
 #include "screens/RegistroChoiceBox.h"
 #include "screens/RegistroStyle.h"
 #include "screens/SignatureArea.h"
@@ -39,12 +40,6 @@ const QString TformRegistro::kConsentChanged =
 namespace {
 
 const QString kFondo = QStringLiteral("interfaz/registro/fondo");
-
-// A promotional consent stands until withdrawn.
-bool communicationsStand(const ConsentRecord& record)
-{
-    return record.communications && !record.withdrawn.isValid();
-}
 
 bool isBlankText(const QString& text)
 {
@@ -340,10 +335,17 @@ void TformRegistro::edtNombreDblClick()
 
 void TformRegistro::doPick()
 {
-    // A forwarding kiosk finds returning physicians on the server too.
-    const std::optional<ServerSettings> server = ServerSettings::readUsable(
-        PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")),
-        dmDatos ? dmDatos->DBconexion().connectionString() : QString());
+    const OperatorAccess access = AskOperatorCode(this);
+    if (access == OperatorAccess::Refused)
+        return;
+    // A forwarding kiosk finds returning physicians on the server too, once
+    // the operator has given his code.
+    const std::optional<ServerSettings> server =
+        access != OperatorAccess::Given
+            ? std::nullopt
+            : ServerSettings::readUsable(
+                  PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")),
+                  dmDatos ? dmDatos->DBconexion().connectionString() : QString());
     std::optional<ServerPick> fromServer;
     const int pickedUserId = PickUser(window(), server ? &*server : nullptr, fromServer);
     if (fromServer) {
@@ -374,28 +376,24 @@ void TformRegistro::showPicked(const TRegistroKMX& picked)
     m_cmbEspecialidad->setCurrentIndex(
         FindChoice(m_cmbEspecialidad->entries(), picked.especialidad));
     m_cmbProvincia->setCurrentIndex(FindChoice(m_cmbProvincia->entries(), picked.provincia));
+    // Picked by the operator, he signs and consents again on the screen
+    // before anything is stored in his name; his stored signature stays
+    // unseen.
+    ClearSignature();
     ShowPickedConsent(m_pickedUserId);
-    LoadSignature(picked.firma);
 }
 
 void TformRegistro::ShowPickedConsent(int userId)
 {
-    m_standingConsent.reset();
-    if (!m_consent)
-        return;
-    const std::optional<ConsentRecord> latest =
-        ConsentRecords(dmDatos->DBconexion()).latest(userId);
-    if (ConsentRecords::covers(latest, *m_consent)) {
-        m_standingConsent = latest;
-        m_chkConsentimiento->setChecked(true);
-        m_chkComunicaciones->setChecked(communicationsStand(*latest));
-        return;
-    }
-    // Another text than the one he accepted: he reads and accepts this one.
     m_chkConsentimiento->setChecked(false);
     m_chkComunicaciones->setChecked(false);
+    if (!m_consent)
+        return;
     m_txtConsentimiento->scrollToTop();
-    if (latest)
+    const std::optional<ConsentRecord> latest =
+        ConsentRecords(dmDatos->DBconexion()).latest(userId);
+    // Another text than the one he accepted: he is told before he reads it.
+    if (latest && !ConsentRecords::covers(latest, *m_consent))
         showMessage(kConsentChanged);
 }
 
@@ -403,19 +401,7 @@ void TformRegistro::RecordConsent(int userId)
 {
     const bool communications =
         !m_consent->communicationsWording().isEmpty() && m_chkComunicaciones->isChecked();
-    // His acceptance of this text stands and he changed nothing: nothing new.
-    if (m_standingConsent && m_standingConsent->userId == userId &&
-        communicationsStand(*m_standingConsent) == communications)
-        return;
     const PrivacySettings privacy =
         PrivacySettings::read(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
     ConsentRecords(dmDatos->DBconexion()).add(userId, *m_consent, privacy.kiosco, communications);
-}
-
-void TformRegistro::LoadSignature(const QByteArray& stored)
-{
-    // A column with data but no picture shows the codec's error; the area stays.
-    const std::optional<QImage> firma = ReadSignature(stored);
-    if (firma)
-        m_imgFirma->setPicture(*firma);
 }

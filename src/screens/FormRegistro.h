@@ -1,8 +1,8 @@
 #pragma once
 
+#include "forward/ServerPhysician.h"
 #include "privacy/ConsentRecords.h"
 #include "privacy/ConsentText.h"
-#include "forward/ServerPhysician.h"
 #include "screens/ScreenForm.h"
 
 #include <optional>
@@ -79,10 +79,9 @@ private:
     void showPicked(const TRegistroKMX& picked);
     bool dataValid() const;
     void ClearSignature();
-    void LoadSignature(const QByteArray& firma);
     void showMessage(const QString& text);
     void PrepareConsent();
-    // After a pick: his earlier acceptance stands only for this very text.
+    // After a pick: the ticks cleared, he accepts again.
     void ShowPickedConsent(int userId);
     void RecordConsent(int userId);
 
@@ -103,8 +102,6 @@ private:
     // its text cannot be read (then it cannot be accepted).
     bool m_consentAsked = false;
     std::optional<ConsentText> m_consent;
-    // The picked physician's acceptance of this very text, shown ticked.
-    std::optional<ConsentRecord> m_standingConsent;
     // A physician picked from the server: stored here when he registers.
     std::optional<ServerPick> m_serverPick;
 };

@@ -19,6 +19,7 @@
 #include "movie/MediaPlayer.h"
 #include "movie/MoviePlayer.h"
 #include "movie/WebEngine.h"
+#include "operator/OperatorCode.h"
 #include "screens/DlgGestorPedidos.h"
 #include "screens/EntradaVideoPanel.h"
 #include "screens/FormContainer.h"
@@ -27,10 +28,11 @@
 #include "screens/FormMenu.h"
 #include "screens/FormRegistro.h"
 #include "screens/FrmCogerUsuario.h"
+#include "screens/OperatorCodeDialog.h"
 #include "screens/SignatureArea.h"
+#include "support/TestPaths.h"
 #include "visit/IdleWatch.h"
 #include "visit/ScreensState.h"
-#include "support/TestPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -295,6 +297,8 @@ void TestInactividad::visitEndsByItself_data()
     QTest::newRow("registration typed and signed") << "registro" << 0;
     QTest::newRow("under the missing-data message") << "mensaje" << 0;
     QTest::newRow("in the user picker") << "selector" << 0;
+    // Asked for the operator's code: the picker never opens.
+    QTest::newRow("in the operator's code dialog") << "codigo" << 0;
     QTest::newRow("sending screen with new ticks") << "envio" << 0;
     // Stored and confirmed: only the message is left when the visit ends, and
     // the sending screen's own way back to the menu gives way to the intro.
@@ -368,15 +372,33 @@ void TestInactividad::visitEndsByItself()
             QTest::mouseDClick(form->edtNombre(), Qt::LeftButton);
             QVERIFY(picker);
             QVERIFY(!dialog); // freed by its caller once closed
+        } else if (left == QLatin1String("codigo")) {
+            OperatorCode::write(m_dir->filePath(QStringLiteral("DAT/CONF.INI")),
+                                OperatorCode::hash(QStringLiteral("operador-2026")));
+            bool asked = false;
+            bool picker = false;
+            whenModal(
+                [&picker](QWidget* w) {
+                    picker = picker || qobject_cast<TfrmCogerUsuario*>(w) != nullptr;
+                    return qobject_cast<OperatorCodeDialog*>(w) != nullptr;
+                },
+                [&](QWidget* modal) {
+                    dialog = modal;
+                    asked = true;
+                });
+            QTest::mouseDClick(form->edtNombre(), Qt::LeftButton);
+            QVERIFY(asked);
+            QVERIFY(!picker);
+            QVERIFY(!dialog);
         }
     }
 
     // Left alone: the notice counts down, then the visit ends.
     QVERIFY(!warnings.isEmpty() || warnings.wait(kVisitTimeout));
     QCOMPARE(modalAtWarning, m_window->idleNotice()->dialog());
-    QCOMPARE(dialogOpenAtWarning, left == QLatin1String("mensaje") ||
-                                      left == QLatin1String("selector") ||
-                                      left == QLatin1String("enviado"));
+    QCOMPARE(dialogOpenAtWarning,
+             left == QLatin1String("mensaje") || left == QLatin1String("selector") ||
+                 left == QLatin1String("codigo") || left == QLatin1String("enviado"));
     // The question and the seconds left, one of one.
     QVERIFY(noticeText.contains(QStringLiteral("¿Sigue ahí?</span>")));
     QVERIFY(noticeText.endsWith(QStringLiteral(">1</span>")));

@@ -4,6 +4,7 @@
 #include "check/PresentationChecker.h"
 #include "core/FlashRuntime.h"
 #include "movie/MediaPlayer.h"
+#include "operator/OperatorCode.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,8 @@ private slots:
     void movieKinds();
     void server_data();
     void server();
+    void operatorCode_data();
+    void operatorCode();
     void connectionTls_data();
     void connectionTls();
 
@@ -385,6 +388,39 @@ void TestPresentationChecker::server()
     QCOMPARE(lines.contains(QStringLiteral("DAT/CONF.INI: MAIL: error: falta HOST → el envío de "
                                            "pedidos fallará")),
              mailChecked);
+}
+
+void TestPresentationChecker::operatorCode_data()
+{
+    QTest::addColumn<QByteArray>("general");
+    QTest::addColumn<QString>("expected"); // empty: no finding
+    QTest::newRow("no code: open to anyone")
+        << QByteArray("DelegadoNombre=Laura\r\n")
+        << "DAT/CONF.INI: GENERAL: aviso: no hay «CodigoOperador» → el gestor de solicitudes y el "
+           "selector de médicos se abrirán sin código, para cualquier visitante y cualquier "
+           "película; póngalo con «corvana-datos codigo»";
+    QTest::newRow("a code written by hand")
+        << QByteArray("CodigoOperador=123456\r\n")
+        << "DAT/CONF.INI: GENERAL: error: «CodigoOperador» no es un código guardado por "
+           "corvana-datos → no se aceptará ningún código: nadie podrá abrir el gestor de "
+           "solicitudes ni el selector de médicos; póngalo con «corvana-datos codigo»";
+    QTest::newRow("a code's hash")
+        << ("CodigoOperador=" + OperatorCode::hash(QStringLiteral("clave-del-estand")).toLatin1() +
+            "\r\n")
+        << QString();
+}
+
+void TestPresentationChecker::operatorCode()
+{
+    QFETCH(QByteArray, general);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("DAT")));
+    QVERIFY(writeBytes(folder.path() + QStringLiteral("/DAT/CONF.INI"),
+                       "[CONEXION]\r\nProvider=SQLite;\r\n[GENERAL]\r\n" + general));
+    const QStringList found = formatted(PresentationChecker(folder.path()).run())
+                                  .filter(QStringLiteral("CodigoOperador"));
+    QCOMPARE(found, expected.isEmpty() ? QStringList() : QStringList{expected});
 }
 
 QTEST_MAIN(TestPresentationChecker)

@@ -3,7 +3,10 @@
 #include "controls/EffectsPanel.h"
 #include "movie/MoviePlayer.h"
 #include "movie/WebEngine.h"
+#include "operator/OperatorGate.h"
+#include "screens/DlgGestorPedidos.h"
 #include "screens/FormMenu.h"
+#include "support/OperatorCodeAnswer.h"
 #include "support/TestPdfViewer.h"
 #include "visit/MenuFolders.h"
 
@@ -42,6 +45,8 @@ private slots:
     void liesInside_data();
     void liesInside();
     void controlsOpenTheDispatcher();
+    void controlsAskForTheCode_data();
+    void controlsAskForTheCode();
     void screenFreedWhileTheDispatcherRuns();
 
 private:
@@ -470,6 +475,63 @@ void TestFormMenu::controlsOpenTheDispatcher()
     QVERIFY(modal);
     QVERIFY(!form->findChild<QDialog*>());
     QVERIFY(!Engine->GoTimer().isActive());
+}
+
+void TestFormMenu::controlsAskForTheCode_data()
+{
+    const QString right = QStringLiteral("operador-2026");
+    const QString wrong = QStringLiteral("visitante");
+    const QString wrongCode = OperatorCodeDialog::kWrongCode;
+    const QString paused = OperatorCodeDialog::kPaused.arg(OperatorGate::kFirstPauseSeconds);
+    QTest::addColumn<bool>("codeSet");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QStringList>("refusals");
+    // No code set: open to anyone, as the checker warns.
+    QTest::newRow("no code set") << false << QStringList() << true << QStringList();
+    QTest::newRow("the right code") << true << QStringList{right} << true << QStringList();
+    QTest::newRow("a wrong code, then the right one")
+        << true << QStringList{wrong, right} << true << QStringList{wrongCode};
+    QTest::newRow("a wrong code, then cancelled")
+        << true << QStringList{wrong} << false << QStringList{wrongCode};
+    QTest::newRow("cancelled") << true << QStringList() << false << QStringList();
+    QTest::newRow("in another letter case")
+        << true << QStringList{right.toUpper()} << false << QStringList{wrongCode};
+    // The third wrong code starts the pause: the right one is not checked.
+    QTest::newRow("the right code during the pause")
+        << true << QStringList{wrong, wrong, wrong, right} << false
+        << QStringList{wrongCode, wrongCode, paused, paused};
+}
+
+void TestFormMenu::controlsAskForTheCode()
+{
+    QFETCH(bool, codeSet);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, opens);
+    QFETCH(QStringList, refusals);
+    const QString conf = m_fixture.program(QStringLiteral("DAT/CONF.INI"));
+    writeFile(conf, "[GENERAL]\r\nDelegadoNombre=Laura\r\n");
+    if (codeSet)
+        OperatorCodeAnswer::setCode(conf, QStringLiteral("operador-2026"));
+    CurrentMenu = QStringLiteral("MENU");
+    const auto form = showMenu();
+
+    OperatorCodeAnswer answer(typed);
+    bool shown = false;
+    QTimer close;
+    close.setInterval(5);
+    connect(&close, &QTimer::timeout, this, [&] {
+        if (auto* dialog = qobject_cast<TdlgGestorPedidos*>(QApplication::activeModalWidget())) {
+            shown = true;
+            dialog->reject();
+        }
+    });
+    close.start();
+    emit form->flashMenu()->fsCommand(QStringLiteral("ONCONTROLES"), QString());
+    QCOMPARE(answer.asked(), codeSet);
+    QCOMPARE(shown, opens);
+    QCOMPARE(answer.refusals(), refusals);
+    QVERIFY(!form->findChild<QDialog*>());
 }
 
 void TestFormMenu::screenFreedWhileTheDispatcherRuns()

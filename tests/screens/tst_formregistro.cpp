@@ -17,9 +17,12 @@
 #include "screens/FormContainer.h"
 #include "screens/FormRegistro.h"
 #include "screens/FrmCogerUsuario.h"
+#include "screens/OperatorCodeDialog.h"
 #include "screens/RegistroChoiceBox.h"
 #include "screens/SignatureArea.h"
 #include "visit/ScreensState.h"
+
+#include "support/OperatorCodeAnswer.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -29,12 +32,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -135,6 +141,9 @@ private slots:
     void penPressureWidensTheStroke();
     void pickAndStore_data();
     void pickAndStore();
+    void pickerAsksForTheCode_data();
+    void pickerAsksForTheCode();
+    void operatorCodeOnTheKeyboard();
     void cancelledPickAfterPick();
     void pickWithoutJpegInSignature_data();
     void pickWithoutJpegInSignature();
@@ -148,6 +157,7 @@ private slots:
     void consentTicks();
     void consentAcceptedBefore_data();
     void consentAcceptedBefore();
+    void consentAgainAfterPick();
     void consentUnreadable();
 
 private:
@@ -841,18 +851,18 @@ void TestFormRegistro::pickAndStore_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("newEmail"); // empty: unchanged
     QTest::addColumn<Form>("shown");
-    QTest::addColumn<int>("signatureWidth");
-    // Marta: stored speciality and province in another case; a signature.
-    QTest::newRow("choices ignoring case, signature shown")
-        << 1 << QString() << Form{"Marta", "Moreno", "Castro", "Marta@X.es", "Cardiología", "Ávila"}
-        << 300;
+    // Marta: stored speciality and province in another case; her stored
+    // signature is not shown.
+    QTest::newRow("choices ignoring case, signature not shown")
+        << 1 << QString()
+        << Form{"Marta", "Moreno", "Castro", "Marta@X.es", "Cardiología", "Ávila"};
     // Picked, then his e-mail changed: the picked row is overwritten.
     QTest::newRow("picked row overwritten with a new e-mail")
         << 1 << QStringLiteral("marta.nueva@x.es")
-        << Form{"Marta", "Moreno", "Castro", "Marta@X.es", "Cardiología", "Ávila"} << 300;
+        << Form{"Marta", "Moreno", "Castro", "Marta@X.es", "Cardiología", "Ávila"};
     // Pedro: a speciality no longer listed, no signature.
     QTest::newRow("speciality no longer listed")
-        << 0 << QString() << Form{"Pedro", "Abad", "", "pedro@x.es", QString(), "Zamora"} << 525;
+        << 0 << QString() << Form{"Pedro", "Abad", "", "pedro@x.es", QString(), "Zamora"};
 }
 
 void TestFormRegistro::pickAndStore()
@@ -860,7 +870,6 @@ void TestFormRegistro::pickAndStore()
     QFETCH(int, row);
     QFETCH(QString, newEmail);
     QFETCH(Form, shown);
-    QFETCH(int, signatureWidth);
 
     pick([&](TfrmCogerUsuario* dialog) {
         QTableView* grid = dialog->lista();
@@ -876,10 +885,12 @@ void TestFormRegistro::pickAndStore()
     QCOMPARE(m_form->edtEmail()->text(), shown.email);
     QCOMPARE(m_form->cmbEspecialidad()->currentText(), shown.especialidad);
     QCOMPARE(m_form->cmbProvincia()->currentText(), shown.provincia);
-    QCOMPARE(m_form->imgFirma()->bitmap().width(), signatureWidth);
-    QCOMPARE(m_form->SignatureDrawn(), signatureWidth == 300);
-    if (signatureWidth == 300)
-        QVERIFY(inkPixels(m_form->imgFirma()->bitmap()) > 200);
+    // He signs again on the screen: the stored signature stays unseen.
+    QCOMPARE(m_form->imgFirma()->bitmap().size(), QSize(525, 203));
+    QVERIFY(!m_form->SignatureDrawn());
+    QCOMPARE(inkPixels(m_form->imgFirma()->bitmap()), 0);
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), TformRegistro::kMissingSignature);
+    QCOMPARE(storedRows().size(), 2);
 
     if (!newEmail.isEmpty())
         m_form->edtEmail()->setText(newEmail);
@@ -900,6 +911,108 @@ void TestFormRegistro::pickAndStore()
     QCOMPARE(stored.email, newEmail.isEmpty() ? shown.email : newEmail);
     QCOMPARE(stored.firma, CurrentPhysician.firma);
     QVERIFY(m_errors.isEmpty());
+}
+
+void TestFormRegistro::pickerAsksForTheCode_data()
+{
+    const QString right = QStringLiteral("operador-2026");
+    QTest::addColumn<bool>("codeSet");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<bool>("opens");
+    // No code set: open to anyone (the checker warns), the server not searched.
+    QTest::newRow("no code set") << false << QStringList() << true;
+    QTest::newRow("the right code") << true << QStringList{right} << true;
+    QTest::newRow("a wrong code, then cancelled")
+        << true << QStringList{QStringLiteral("1234567")} << false;
+    QTest::newRow("cancelled") << true << QStringList() << false;
+}
+
+void TestFormRegistro::pickerAsksForTheCode()
+{
+    QFETCH(bool, codeSet);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, opens);
+    // A forwarding kiosk: its picker would search the company's server.
+    const QString conf = m_dir->filePath(QStringLiteral("DAT/CONF.INI"));
+    QFile file(conf);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[SERVIDOR]\r\nProvider=PostgreSQL;\r\nData Source=127.0.0.1:9;\r\n"
+               "Initial Catalog=corvana;\r\nUser ID=corvana;\r\n");
+    file.close();
+    if (codeSet)
+        OperatorCodeAnswer::setCode(conf, QStringLiteral("operador-2026"));
+
+    OperatorCodeAnswer answer(typed);
+    bool shown = false;
+    bool searchesServer = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<TfrmCogerUsuario*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        shown = true;
+        searchesServer = !dialog->lblServidor()->text().isEmpty();
+        dialog->btnElegir()->click();
+    });
+    poll.start();
+    QTest::mouseDClick(m_form->edtNombre(), Qt::LeftButton);
+    QCOMPARE(answer.asked(), codeSet);
+    QCOMPARE(shown, opens);
+    QCOMPARE(searchesServer, opens && codeSet);
+    // Refused: nothing of any physician reaches the form.
+    QCOMPARE(m_form->PickedUserId() > 0, opens);
+    QCOMPARE(m_form->edtEmail()->text().isEmpty(), !opens);
+    QVERIFY(!m_form->SignatureDrawn());
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestFormRegistro::operatorCodeOnTheKeyboard()
+{
+    OperatorCodeAnswer::setCode(m_dir->filePath(QStringLiteral("DAT/CONF.INI")),
+                                QStringLiteral("dato-2026"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    KeyboardDock* dock = m_window->keyboardDock();
+    dock->setArea(screen);
+    dock->setEnabled(true);
+
+    // Typed with the keys only; the field and its buttons stay in sight.
+    bool typed = false;
+    bool picker = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* picked = qobject_cast<TfrmCogerUsuario*>(modal)) {
+            picker = true;
+            picked->btnCerrar()->click();
+            return;
+        }
+        auto* dialog = qobject_cast<OperatorCodeDialog*>(modal);
+        if (!dialog || typed || !dialog->isVisible() || dock->field() != dialog->edtCodigo() ||
+            !dock->keyboard())
+            return;
+        typed = true;
+        const QRect keys = dock->keyboard()->geometry();
+        for (QWidget* widget : {static_cast<QWidget*>(dialog->edtCodigo()),
+                                static_cast<QWidget*>(dialog->btnAceptar()),
+                                static_cast<QWidget*>(dialog->btnCancelar())}) {
+            const QRect shown(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            QVERIFY2(screen.contains(shown) && !keys.intersects(shown),
+                     qPrintable(widget->objectName()));
+        }
+        QCOMPARE(dock->keyboard()->keyLayout(), OnScreenKeyboard::Layout::Text);
+        for (const char* key : {"d", "a", "t", "o", "-", "2", "0", "2", "6"})
+            QTest::mouseClick(dock->keyboard()->key(QString::fromUtf8(key)), Qt::LeftButton);
+        // Hidden as it is typed.
+        QCOMPARE(dialog->edtCodigo()->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->edtCodigo()->text(), QStringLiteral("dato-2026"));
+        QTest::mouseClick(dialog->btnAceptar(), Qt::LeftButton);
+    });
+    poll.start();
+    QTest::mouseDClick(m_form->edtNombre(), Qt::LeftButton);
+    QVERIFY(typed);
+    QVERIFY(picker);
 }
 
 void TestFormRegistro::cancelledPickAfterPick()
@@ -926,8 +1039,8 @@ void TestFormRegistro::pickWithoutJpegInSignature_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QStringList>("errors");
-    QTest::newRow("bytes without a picture")
-        << "X'00112233'" << QStringList{QStringLiteral("JPEG error #53")};
+    // The stored signature is never read back to the screen: no error.
+    QTest::newRow("bytes without a picture") << "X'00112233'" << QStringList{};
     // Empty but not null: no signature was stored.
     QTest::newRow("empty") << "X''" << QStringList{};
 }
@@ -1177,30 +1290,55 @@ void TestFormRegistro::consentAcceptedBefore()
         dmDatos->DBconexion().exec(baja);
     }
 
-    // Another text than hers: she is told, and reads it from its start.
+    // Another text than hers: she is told. Whatever she accepted, she reads
+    // this one from its start and accepts it again on the screen.
     m_form->txtConsentimiento()->verticalScrollBar()->setValue(30);
     QCOMPARE(answered([&] { pickMarta(); }), standing ? QString() : TformRegistro::kConsentChanged);
     QCOMPARE(m_form->PickedUserId(), 1);
-    QCOMPARE(m_form->chkConsentimiento()->isChecked(), standing);
-    QCOMPARE(m_form->chkComunicaciones()->isChecked(), standing && !withdrawn);
-    if (!standing) {
-        QCOMPARE(m_form->txtConsentimiento()->verticalScrollBar()->value(), 0);
-        QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), TformRegistro::kMissingConsent);
-        QVERIFY(!PhysicianRegistered);
-        QCOMPARE(consents(1).size(), 1);
-        QTest::mouseClick(m_form->chkConsentimiento(), Qt::LeftButton, {}, QPoint(12, 15));
-    }
+    QVERIFY(!m_form->chkConsentimiento()->isChecked());
+    QVERIFY(!m_form->chkComunicaciones()->isChecked());
+    QCOMPARE(m_form->txtConsentimiento()->verticalScrollBar()->value(), 0);
+    sign();
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), TformRegistro::kMissingConsent);
+    QVERIFY(!PhysicianRegistered);
+    QCOMPARE(consents(1).size(), 1);
+    QTest::mouseClick(m_form->chkConsentimiento(), Qt::LeftButton, {}, QPoint(12, 15));
     QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
     QVERIFY(PhysicianRegistered);
     QVERIFY(m_errors.isEmpty());
+    // Her new acceptance is recorded, with the communications she ticked now.
     const QList<ConsentRecord> after = consents(1);
-    // Her acceptance of this text stands: nothing new to record.
-    QCOMPARE(after.size(), standing ? 1 : 2);
-    if (!standing) {
-        QCOMPARE(after.last().version, QStringLiteral("2"));
-        QCOMPARE(after.last().hash, m_form->Consent()->hash());
-        QVERIFY(!after.last().communications);
-    }
+    QCOMPARE(after.size(), 2);
+    QCOMPARE(after.last().version, QStringLiteral("2"));
+    QCOMPARE(after.last().hash, m_form->Consent()->hash());
+    QVERIFY(!after.last().communications);
+}
+
+void TestFormRegistro::consentAgainAfterPick()
+{
+    // Marta accepted this very text before; the operator picks her.
+    ConsentRecords(dmDatos->DBconexion())
+        .add(1, m_form->Consent()->version(), m_form->Consent()->hash(), QStringLiteral("Estand 1"),
+             true, QDateTime::currentDateTimeUtc().addDays(-1));
+    const QList<StoredRow> before = storedRows();
+    QCOMPARE(answered([&] { pickMarta(); }), QString());
+    QCOMPARE(m_form->PickedUserId(), 1);
+
+    // Nothing is stored in her name until she signs and ticks on the screen.
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), TformRegistro::kMissingSignature);
+    sign();
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), TformRegistro::kMissingConsent);
+    QVERIFY(!PhysicianRegistered);
+    const QList<StoredRow> now = storedRows();
+    QCOMPARE(now.size(), before.size());
+    QCOMPARE(now.first().firma, before.first().firma);
+    QCOMPARE(consents(1).size(), 1);
+
+    QTest::mouseClick(m_form->chkConsentimiento(), Qt::LeftButton, {}, QPoint(12, 15));
+    QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), QString());
+    QVERIFY(PhysicianRegistered);
+    QCOMPARE(consents(1).size(), 2);
+    QCOMPARE(storedRows().first().firma, CurrentPhysician.firma);
 }
 
 void TestFormRegistro::consentUnreadable()

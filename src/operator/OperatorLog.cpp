@@ -1,0 +1,3 @@
+#include "operator/OperatorLog.h"
+
+Q_LOGGING_CATEGORY(lcOperator, "corvana.operator", QtInfoMsg)
