@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "movie/FlashPagePool.h"
+#include "movie/MoviePlayerPage.h"
 #include "movie/MoviePlayerScript.h"
 #include "movie/WebEngineNetworkFilter.h"
 #include "movie/WebEngineProxyTrap.h"
@@ -62,6 +63,7 @@ QWebEngineScript networkGuard()
 void releaseEngine()
 {
     FlashPagePool::clear();
+    MoviePlayerPage::releaseRetired();
     delete g_warmUpPage.data();
     delete g_profile.data();
 }
