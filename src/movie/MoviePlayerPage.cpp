@@ -11,9 +11,9 @@
 #include <QSet>
 #include <QTimer>
 #include <QWebChannel>
-#include <QWebEngineProfile>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -91,7 +91,7 @@ bool MoviePlayerPage::sweep()
 {
     if (m_sandbox.origin().isEmpty() || url().host() != m_sandbox.origin())
         return false;
-    runJavaScript(MoviePlayerScript::storageSweep(), QWebEngineScript::ApplicationWorld);
+    runJavaScript(MoviePlayerScript::storageSweep(), QWebEngineScript::MainWorld);
     return true;
 }
 
@@ -112,8 +112,8 @@ void MoviePlayerPage::awaitSwept(int triesLeft)
 {
     // Freed at once, the page would take the deletions still under way with it.
     QPointer<MoviePlayerPage> alive(this);
-    runJavaScript(QStringLiteral("window.corvanaSwept === true"),
-                  QWebEngineScript::ApplicationWorld, [alive, triesLeft](const QVariant& swept) {
+    runJavaScript(QStringLiteral("window.corvanaSwept === true"), QWebEngineScript::MainWorld,
+                  [alive, triesLeft](const QVariant& swept) {
                       if (!alive)
                           return;
                       if (swept.toBool() || triesLeft <= 1) {

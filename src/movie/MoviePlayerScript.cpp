@@ -166,8 +166,9 @@ const char* const guard = R"JS((function () {
 })();
 )JS";
 
-// Run in a world of the program's own, so a movie cannot replace what it
-// calls; the flag tells when the deletions it waits for are done.
+// Run in the movie's own world: an isolated one has storage of its own. A
+// movie that replaced what it calls only keeps its leavings in memory, out of
+// everyone's reach. The flag tells when the deletions it waits for are done.
 constexpr char sweep[] = R"JS(
 (function () {
     window.corvanaSwept = false;

@@ -1,4 +1,5 @@
 #include "movie/MoviePlayer.h"
+#include "movie/MoviePlayerScript.h"
 #include "movie/WebEngine.h"
 #include "swfwriter/SwfWriter.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <memory>
@@ -31,7 +33,10 @@ worker.port.onmessage = function () {
     open.onsuccess = function () {
         var tx = open.result.transaction("s", "readwrite");
         tx.objectStore("s").put("SECRET", "secret");
-        tx.oncomplete = function () { readAll("STORED"); };
+        tx.oncomplete = function () {
+            open.result.close();
+            readAll("STORED");
+        };
     };
 };
 worker.port.postMessage("SECRET");
@@ -55,7 +60,11 @@ function readAll(command) {
                 if (!open.result.objectStoreNames.contains("s"))
                     return done();
                 var get = open.result.transaction("s").objectStore("s").get("secret");
-                get.onsuccess = function () { found.database = get.result || null; done(); };
+                get.onsuccess = function () {
+                    found.database = get.result || null;
+                    open.result.close();
+                    done();
+                };
                 get.onerror = done;
             };
             open.onerror = done;
@@ -109,6 +118,7 @@ private slots:
     void nextMovieFindsNothing_data();
     void nextMovieFindsNothing();
     void flashMovieFindsNothing();
+    void sweepEmptiesTheStores();
 
 private:
     void put(const QString& name, const QByteArray& text);
@@ -203,8 +213,11 @@ void TestMovieStorage::nextMovieFindsNothing()
     player.setMovie(m_root.filePath(next));
     const QJsonObject found = QJsonDocument::fromJson(waitFor(spy, "READ").toUtf8()).object();
     QVERIFY2(!found.isEmpty(), "the next movie did not answer");
+    QStringList reached;
     for (const char* store : {"local", "database", "channel", "worker"})
-        QVERIFY2(found.value(QLatin1String(store)).isNull(), store);
+        if (!found.value(QLatin1String(store)).isNull())
+            reached.append(QLatin1String(store));
+    QCOMPARE(reached, QStringList());
 }
 
 void TestMovieStorage::flashMovieFindsNothing()
@@ -224,6 +237,34 @@ void TestMovieStorage::flashMovieFindsNothing()
     const QStringList found = waitFor(spy, QStringLiteral("READ")).split(QLatin1Char(' '));
     QCOMPARE(found.value(0), QStringLiteral("null"));
     QVERIFY(found.value(1) != webPage(first)->url().host());
+}
+
+void TestMovieStorage::sweepEmptiesTheStores()
+{
+    // What a page runs on the movie it leaves.
+    MoviePlayer player(nullptr, m_root.path());
+    write(player);
+    if (QTest::currentTestFailed())
+        return;
+    QWebEnginePage* page = webPage(player);
+    page->runJavaScript(MoviePlayerScript::storageSweep(), QWebEngineScript::MainWorld);
+    // The page answers late calls as it goes, after this function.
+    const auto swept = std::make_shared<bool>(false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            page->runJavaScript(QStringLiteral("window.corvanaSwept === true"),
+                                QWebEngineScript::MainWorld,
+                                [swept](const QVariant& done) { *swept = done.toBool(); });
+            return *swept;
+        }(),
+        20000);
+    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
+    page->runJavaScript(QStringLiteral("readAll('READ')"));
+    const QJsonObject found = QJsonDocument::fromJson(waitFor(spy, "READ").toUtf8()).object();
+    QVERIFY(found.value("local").isNull());
+    QVERIFY(found.value("database").isNull());
+    // The movie itself still runs, with its channel and its worker.
+    QCOMPARE(found.value("worker").toString(), QStringLiteral("SECRET"));
 }
 
 int main(int argc, char** argv)
