@@ -7,6 +7,7 @@
 #include "movie/WebEngineNetworkFilter.h"
 #include "movie/WebEngineProxyTrap.h"
 #include "movie/WebEngineSchemeHandler.h"
+#include "system/ProcessUser.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,10 +19,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -110,10 +107,8 @@ void WebEngine::prepareProcess()
 void WebEngine::applySandboxRule()
 {
     // Chromium's sandbox stays on, except for root, where it cannot run.
-#ifdef Q_OS_UNIX
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    if (ProcessUser::isSuperuser() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
 }
 
 QWebEngineProfile* WebEngine::profile()
