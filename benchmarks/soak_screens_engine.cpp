@@ -2,13 +2,16 @@
 // under xvfb-run at the stand's screen size, it prints the heap a page): a
 // plain page and view made for each "screen" and freed after the next one
 // has loaded, as the program's screens do; or one page used again for every
-// screen; or pages made anew with the profile made anew every so many pages.
+// screen; or pages made anew with the profile made anew every so many pages;
+// or the program's movie player made for each screen, its movie storing 64 kB
+// (each movie an origin of its own, emptied when the player goes).
 // It tells the engine's own growth from the program's: the heap is the
 // program's (the engine's browser side runs in it), small blocks in use.
 // Chromium's own switches go in QTWEBENGINE_CHROMIUM_FLAGS, to try them.
-// Usage: soak_screens_engine [pages] [new | reuse | renew=N] [sample-every]
+// Usage: soak_screens_engine [pages] [new | reuse | renew=N | movies] [sample-every]
 #include "PerfTools.h"
 
+#include "movie/MoviePlayer.h"
 #include "movie/WebEngine.h"
 #include "system/MemoryTuning.h"
 #include "system/RenderingMode.h"
@@ -46,7 +49,30 @@ bool writePages(const QString& folder)
                        .arg(QLatin1String(colour), QString::fromUtf8(title))
                        .toUtf8());
     }
+    // The same documents as movies that leave something in their storage.
+    for (const char* name : {"menu-movie.html", "seccion-movie.html"}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("<html><body><script>localStorage.setItem('k', 'x'.repeat(65536));"
+                   "</script></body></html>");
+    }
     return true;
+}
+
+bool playMovie(MoviePlayer* player, const QString& folder, int number)
+{
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(player, &MoviePlayer::loaded, &loop, [&](bool finished) {
+        ok = finished;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    player->setMovie(folder + (number % 2 ? QStringLiteral("/seccion-movie.html")
+                                          : QStringLiteral("/menu-movie.html")));
+    loop.exec();
+    return ok;
 }
 
 bool load(QWebEnginePage* page, const QString& folder, int number)
@@ -72,10 +98,11 @@ int main(int argc, char* argv[])
     const char* mode = argc > 2 ? argv[2] : "new";
     const int every = argc > 3 ? std::max(1, atoi(argv[3])) : 25;
     const bool reuse = std::strcmp(mode, "reuse") == 0;
+    const bool movies = std::strcmp(mode, "movies") == 0;
     const int renew = std::strncmp(mode, "renew=", 6) == 0 ? std::max(1, atoi(mode + 6)) : 0;
     MemoryTuning::setUp();
     RenderingMode::apply(RenderingMode::detect());
-    WebEngine::applySandboxRule();
+    WebEngine::prepareProcess();
     QApplication app(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid() || !writePages(folder.path()))
@@ -94,14 +121,23 @@ int main(int argc, char* argv[])
             oldProfile = std::exchange(profile, std::make_unique<QWebEngineProfile>());
         auto screen = std::make_unique<QWidget>(&window);
         screen->setGeometry(window.rect());
-        auto* view = new QWebEngineView(screen.get());
-        view->setGeometry(screen->rect());
-        if (reuse && !kept)
-            kept = std::make_unique<QWebEnginePage>(profile.get());
-        QWebEnginePage* page = reuse ? kept.get() : new QWebEnginePage(profile.get(), view);
-        view->setPage(page);
-        screen->show();
-        if (!load(page, folder.path(), done)) {
+        bool loaded = false;
+        if (movies) {
+            auto* player = new MoviePlayer(screen.get(), folder.path());
+            player->setGeometry(screen->rect());
+            screen->show();
+            loaded = playMovie(player, folder.path(), done);
+        } else {
+            auto* view = new QWebEngineView(screen.get());
+            view->setGeometry(screen->rect());
+            if (reuse && !kept)
+                kept = std::make_unique<QWebEnginePage>(profile.get());
+            QWebEnginePage* page = reuse ? kept.get() : new QWebEnginePage(profile.get(), view);
+            view->setPage(page);
+            screen->show();
+            loaded = load(page, folder.path(), done);
+        }
+        if (!loaded) {
             std::fprintf(stderr, "soak_screens_engine: page %d did not load\n", done);
             return 3;
         }

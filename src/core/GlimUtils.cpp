@@ -5,12 +5,6 @@
 #include <QDir>
 #include <QLocale>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 QString AddBackslash(const QString& text)
 {
     if (text.isEmpty())
@@ -110,35 +104,6 @@ int RGBToColor(int value)
     // Division and remainder truncate toward zero, as the settings' colours
     // were always converted.
     return value / 65536 + ((value % 65536) / 256) * 256 + (value % 256) * 65536;
-}
-
-quint64 TotalMemory()
-{
-#ifdef Q_OS_WIN
-    MEMORYSTATUSEX status;
-    status.dwLength = sizeof(status);
-    GlobalMemoryStatusEx(&status);
-    return status.ullTotalPhys;
-#else
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages < 0 || pageSize < 0)
-        return 0;
-    return static_cast<quint64>(pages) * static_cast<quint64>(pageSize);
-#endif
-}
-
-QString WindowsFolder()
-{
-#ifdef Q_OS_WIN
-    wchar_t buffer[261] = {};
-    const UINT length = GetWindowsDirectoryW(buffer, 261);
-    return QString::fromWCharArray(buffer, static_cast<int>(length));
-#else
-    // Outside Windows the system's configuration folder stands in for the
-    // Windows folder.
-    return QStringLiteral("/etc");
-#endif
 }
 
 QString UpperCaseAZ(const QString& text)

@@ -17,8 +17,6 @@ QString GetWord(int n, const QString& text, QStringView delimiters);
 QString RemoveChars(const QString& text, QStringView characters);
 bool IsYes(const QString& text);
 int RGBToColor(int value);
-quint64 TotalMemory();
-QString WindowsFolder();
 
 // Upper-cases only the letters a to z, so accented letters keep their case.
 QString UpperCaseAZ(const QString& text);

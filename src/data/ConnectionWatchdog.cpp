@@ -1,6 +1,6 @@
 #include "data/ConnectionWatchdog.h"
 
-#include <sys/socket.h>
+#include "system/SocketControl.h"
 
 ConnectionWatchdog::~ConnectionWatchdog()
 {
@@ -49,7 +49,7 @@ void ConnectionWatchdog::watch()
         if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && m_socket >= 0 &&
             std::chrono::steady_clock::now() >= m_deadline) {
             // Wakes the blocked read; the owner closes the socket itself.
-            ::shutdown(m_socket, SHUT_RDWR);
+            SocketControl::shutdownBoth(m_socket);
             m_socket = -1;
             m_fired = true;
         }

@@ -8,6 +8,7 @@
 #include "data/ConnectionWatchdog.h"
 #include "data/DatabaseError.h"
 #include "data/GlobalIdentity.h"
+#include "data/ServerLock.h"
 #include "data/ServerTls.h"
 
 #include <QDir>
@@ -301,18 +302,9 @@ bool Database::hasTable(const QString& name) const
     return false;
 }
 
-namespace {
-
-// The server's advisory lock of this program for the creation of the
-// tables, apart from any other use.
-constexpr int kSchemaLock = 0x436f7277;
-
-} // namespace
-
 void Database::lockSchema() const
 {
-    if (m_engine == DatabaseEngine::PostgreSQL)
-        run(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+    ServerLock::take(*this, ServerLock::Kind::Schema);
 }
 
 void Database::createSchema()

@@ -14,10 +14,6 @@ const QString UserDirectory::kOrderIndex = QStringLiteral("IX_Usuarios_Orden_2")
 
 namespace {
 
-// Database's lock of the tables' creation: kiosks starting together make
-// each index once.
-constexpr int kSchemaLock = 0x436f7277;
-
 bool isAscii(const QString& text)
 {
     for (const QChar c : text) {
@@ -60,22 +56,14 @@ bool UserDirectory::indexExists(const QString& name) const
     return query.next();
 }
 
-void UserDirectory::lockSchema()
-{
-    if (m_database.engine() != DatabaseEngine::PostgreSQL)
-        return;
-    QSqlQuery query =
-        m_database.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
-    m_database.exec(query);
-}
-
 void UserDirectory::createIndex(const QString& name, const QString& columns)
 {
     if (indexExists(name))
         return;
     try {
         m_database.write([&] {
-            lockSchema();
+            // Kiosks starting together make each index once.
+            m_database.lockSchema();
             // PostgreSQL prepares no CREATE.
             QSqlQuery create(m_database.handle());
             if (!create.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Usuarios (%2)")
@@ -95,7 +83,7 @@ void UserDirectory::dropIndex(const QString& name)
         return;
     try {
         m_database.write([&] {
-            lockSchema();
+            m_database.lockSchema();
             QSqlQuery drop(m_database.handle());
             if (!drop.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name)))
                 throw CorvanaError(m_database.describe(drop.lastError()));

@@ -38,7 +38,6 @@ public:
     static const QString kOrderIndex;
 
 private:
-    void lockSchema();
     void createIndex(const QString& name, const QString& columns);
     void dropIndex(const QString& name);
     bool update(int id, const TRegistroKMX& physician);

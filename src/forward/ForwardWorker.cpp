@@ -8,6 +8,7 @@
 #include "forward/ForwardLedger.h"
 #include "forward/ServerWriter.h"
 #include "privacy/Erasure.h"
+#include "system/ThreadPriority.h"
 
 #include <QSqlQuery>
 #include <QThread>
@@ -15,15 +16,10 @@
 
 #include <algorithm>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 constexpr int kDefaultIntervalSeconds = 30;
-[[maybe_unused]] constexpr int kBackgroundNice = 10;
+constexpr int kBackgroundNice = 10;
 
 } // namespace
 
@@ -38,10 +34,8 @@ ForwardWorker::~ForwardWorker() = default;
 
 void ForwardWorker::start()
 {
-#ifdef Q_OS_LINUX
     // Background work: the screen thread comes first when both want a core.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
-#endif
+    ThreadPriority::lowerCurrent(kBackgroundNice);
     m_timer = new QTimer(this);
     m_timer->setInterval(std::chrono::seconds(
         m_server.intervalSeconds > 0 ? m_server.intervalSeconds : kDefaultIntervalSeconds));

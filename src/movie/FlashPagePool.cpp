@@ -29,7 +29,8 @@ void FlashPagePool::prepare(const QString& rootFolder)
         return;
     // Owned by the profile while it waits, so it goes before the profile does.
     auto* page = new MoviePlayerPage(WebEngineSandbox(root), WebEngine::profile());
-    page->load(WebEngineSchemeHandler::flashPage(root));
+    // The page's origin is the one of the movie it will play.
+    page->load(WebEngineSchemeHandler::flashPage(page->openOrigin()));
     g_waiting.insert(root, page);
 }
 

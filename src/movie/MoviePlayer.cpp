@@ -89,7 +89,7 @@ void MoviePlayer::showPage(MoviePlayerPage* page)
         m_flashPage->disconnect(this);
         m_flashPage->bridge()->disconnect(this);
         m_view->setPage(m_page);
-        m_flashPage->deleteLater();
+        MoviePlayerPage::retire(m_flashPage);
         m_flashPage = nullptr;
     }
     if (page != m_page) {
@@ -99,7 +99,13 @@ void MoviePlayer::showPage(MoviePlayerPage* page)
     }
 }
 
-MoviePlayer::~MoviePlayer() = default;
+MoviePlayer::~MoviePlayer()
+{
+    // What the movies stored goes with the screen.
+    if (m_flashPage)
+        MoviePlayerPage::retire(m_flashPage);
+    MoviePlayerPage::retire(m_page);
+}
 
 void MoviePlayer::setMovie(const QString& fileName)
 {
@@ -144,12 +150,13 @@ void MoviePlayer::play()
     } else {
         // Through the program's own scheme, like Flash movies: one wall for both.
         showPage(m_page);
-        m_page->load(WebEngineSchemeHandler::urlFor(rootFolder(), file));
+        m_page->load(WebEngineSchemeHandler::urlFor(m_page->openOrigin(), file));
     }
 }
 
 void MoviePlayer::playFlash(const QString& file)
 {
+    m_page->leaveOrigin();
     if (m_page->url() != blankUrl())
         m_page->load(blankUrl());
     if (!FlashRuntime::isInstalled())
@@ -159,8 +166,8 @@ void MoviePlayer::playFlash(const QString& file)
     if (MoviePlayerPage* ready = FlashPagePool::take(rootFolder())) {
         showPage(ready);
         connectPage(ready);
-        const QString address =
-            WebEngineSchemeHandler::urlFor(rootFolder(), file).path(QUrl::FullyEncoded);
+        const QString address = WebEngineSchemeHandler::urlFor(ready->sandbox().origin(), file)
+                                    .path(QUrl::FullyEncoded);
         const QString script = QStringLiteral("corvanaPlay(\"%1\")").arg(address);
         // A page still on its way takes the movie once it is there.
         if (ready->isLoaded())
@@ -178,7 +185,7 @@ void MoviePlayer::playFlash(const QString& file)
         auto* page = new MoviePlayerPage(m_page->sandbox(), this);
         connectPage(page);
         showPage(page);
-        page->load(WebEngineSchemeHandler::flashPageFor(rootFolder(), file));
+        page->load(WebEngineSchemeHandler::flashPageFor(page->openOrigin(), file));
     }
     connect(
         this, &MoviePlayer::ready, this, [this] { FlashPagePool::prepare(rootFolder()); },
@@ -197,6 +204,7 @@ void MoviePlayer::unload()
     m_commands.clear();
     m_view->hide();
     showPage(m_page);
+    m_page->leaveOrigin();
     if (m_page->url() != blankUrl())
         m_page->load(blankUrl());
 }

@@ -7,11 +7,24 @@
 #include "movie/WebEngineRequestFilter.h"
 #include "movie/WebEngineSchemeHandler.h"
 
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+
+namespace {
+
+// Pages emptying what their movie stored, before they are freed.
+QSet<MoviePlayerPage*> g_retiring;
+constexpr int SweepChecks = 40;
+constexpr int SweepCheckInterval = 50;
+
+} // namespace
 
 MoviePlayerPage::MoviePlayerPage(const WebEngineSandbox& sandbox, QObject* parent)
     : QWebEnginePage(WebEngine::profile(), parent)
@@ -49,6 +62,75 @@ MoviePlayerPage::MoviePlayerPage(const WebEngineSandbox& sandbox, QObject* paren
                 qCWarning(lcMovie) << "The movie's render process ended:" << status << exitCode
                                    << url().toDisplayString();
             });
+}
+
+MoviePlayerPage::~MoviePlayerPage()
+{
+    g_retiring.remove(this);
+    WebEngineSchemeHandler::forgetOrigin(m_sandbox.origin());
+}
+
+QString MoviePlayerPage::openOrigin()
+{
+    leaveOrigin();
+    m_sandbox.setOrigin(WebEngineSchemeHandler::newOrigin(m_sandbox.rootFolder()));
+    return m_sandbox.origin();
+}
+
+void MoviePlayerPage::leaveOrigin()
+{
+    if (m_sandbox.origin().isEmpty())
+        return;
+    // The document goes with the next load; the deletions it starts carry on.
+    sweep();
+    WebEngineSchemeHandler::forgetOrigin(m_sandbox.origin());
+    m_sandbox.setOrigin(QString());
+}
+
+bool MoviePlayerPage::sweep()
+{
+    if (m_sandbox.origin().isEmpty() || url().host() != m_sandbox.origin())
+        return false;
+    runJavaScript(MoviePlayerScript::storageSweep(), QWebEngineScript::MainWorld);
+    return true;
+}
+
+void MoviePlayerPage::retire(MoviePlayerPage* page)
+{
+    page->disconnect();
+    page->bridge()->disconnect();
+    page->setParent(WebEngine::profile());
+    if (!page->sweep()) {
+        page->deleteLater();
+        return;
+    }
+    g_retiring.insert(page);
+    page->awaitSwept(SweepChecks);
+}
+
+void MoviePlayerPage::awaitSwept(int triesLeft)
+{
+    // Freed at once, the page would take the deletions still under way with it.
+    QPointer<MoviePlayerPage> alive(this);
+    runJavaScript(QStringLiteral("window.corvanaSwept === true"), QWebEngineScript::MainWorld,
+                  [alive, triesLeft](const QVariant& swept) {
+                      if (!alive)
+                          return;
+                      if (swept.toBool() || triesLeft <= 1) {
+                          alive->deleteLater();
+                          return;
+                      }
+                      QTimer::singleShot(SweepCheckInterval, alive, [alive, triesLeft] {
+                          if (alive)
+                              alive->awaitSwept(triesLeft - 1);
+                      });
+                  });
+}
+
+void MoviePlayerPage::releaseRetired()
+{
+    const QSet<MoviePlayerPage*> pages = std::exchange(g_retiring, {});
+    qDeleteAll(pages);
 }
 
 bool MoviePlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType type,

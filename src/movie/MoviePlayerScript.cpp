@@ -166,7 +166,42 @@ const char* const guard = R"JS((function () {
 })();
 )JS";
 
+// Run in the movie's own world: an isolated one has storage of its own. A
+// movie that replaced what it calls only keeps its leavings in memory, out of
+// everyone's reach. The flag tells when the deletions it waits for are done.
+constexpr char sweep[] = R"JS(
+(function () {
+    window.corvanaSwept = false;
+    var waits = [];
+    try { localStorage.clear(); } catch (e) {}
+    try { sessionStorage.clear(); } catch (e) {}
+    try {
+        waits.push(indexedDB.databases().then(function (list) {
+            return Promise.all(list.map(function (db) {
+                return new Promise(function (done) {
+                    var request = indexedDB.deleteDatabase(db.name);
+                    request.onsuccess = request.onerror = request.onblocked = done;
+                });
+            }));
+        }));
+    } catch (e) {}
+    try {
+        waits.push(caches.keys().then(function (names) {
+            return Promise.all(names.map(function (name) { return caches.delete(name); }));
+        }));
+    } catch (e) {}
+    Promise.all(waits).then(function () { window.corvanaSwept = true; },
+                            function () { window.corvanaSwept = true; });
+    return true;
+})();
+)JS";
+
 } // namespace
+
+QString MoviePlayerScript::storageSweep()
+{
+    return QString::fromLatin1(sweep);
+}
 
 QString MoviePlayerScript::hostObjectName()
 {

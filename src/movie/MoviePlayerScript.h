@@ -16,6 +16,10 @@ public:
     // away, and a movie that calls them is reported on the console with
     // refusalMarker() and what it asked for.
     static QString networkGuard();
+    // Empties what the page's origin stored (local and session storage,
+    // IndexedDB, cache storage); sets corvanaSwept once the deletions end.
+    static QString storageSweep();
+
     // "corvana-refused:", followed by the kind of request, "|" and its target.
     static QString refusalMarker();
 };

@@ -2,10 +2,12 @@
 
 #include "core/Logging.h"
 #include "movie/FlashPagePool.h"
+#include "movie/MoviePlayerPage.h"
 #include "movie/MoviePlayerScript.h"
 #include "movie/WebEngineNetworkFilter.h"
 #include "movie/WebEngineProxyTrap.h"
 #include "movie/WebEngineSchemeHandler.h"
+#include "system/ProcessUser.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,10 +19,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -62,6 +60,7 @@ QWebEngineScript networkGuard()
 void releaseEngine()
 {
     FlashPagePool::clear();
+    MoviePlayerPage::releaseRetired();
     delete g_warmUpPage.data();
     delete g_profile.data();
 }
@@ -108,10 +107,8 @@ void WebEngine::prepareProcess()
 void WebEngine::applySandboxRule()
 {
     // Chromium's sandbox stays on, except for root, where it cannot run.
-#ifdef Q_OS_UNIX
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    if (ProcessUser::isSuperuser() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
 }
 
 QWebEngineProfile* WebEngine::profile()

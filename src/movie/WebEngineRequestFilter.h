@@ -12,6 +12,7 @@ class WebEngineRequestFilter final : public QWebEngineUrlRequestInterceptor
     Q_OBJECT
 
 public:
+    // The sandbox is the page's own, which changes with each movie.
     WebEngineRequestFilter(const WebEngineSandbox& sandbox, QObject* parent);
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
@@ -20,5 +21,5 @@ signals:
     void blocked(const QUrl& url);
 
 private:
-    WebEngineSandbox m_sandbox;
+    const WebEngineSandbox& m_sandbox;
 };

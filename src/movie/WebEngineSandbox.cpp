@@ -49,8 +49,10 @@ bool WebEngineSandbox::allowsNavigation(const QUrl& url) const
         return url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc");
     // Movies are served only through the program's own scheme, which answers
     // only files of the folder of its host; file: addresses are never reached.
+    // Another movie's host is another origin, with that movie's storage.
     return url.scheme() == QLatin1String(WebEngineSchemeHandler::schemeName()) &&
-           !m_root.isEmpty() && WebEngineSchemeHandler::rootOf(url) == m_root;
+           !m_root.isEmpty() && !m_origin.isEmpty() && url.host() == m_origin &&
+           WebEngineSchemeHandler::rootOf(url) == m_root;
 }
 
 bool WebEngineSandbox::allowsResource(const QUrl& url) const

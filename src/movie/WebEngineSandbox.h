@@ -4,14 +4,17 @@
 #include <QUrl>
 
 // Decides which addresses a movie may reach: files inside one root folder
-// (the program's folder) through the program's own scheme, and the empty
-// page, nothing else.
+// (the program's folder) through the program's own scheme, under the one
+// host (origin) the movie was given, and the empty page, nothing else.
 class WebEngineSandbox final
 {
 public:
     explicit WebEngineSandbox(const QString& rootFolder);
 
     const QString& rootFolder() const { return m_root; }
+    // The movie's origin, a host of WebEngineSchemeHandler; none at first.
+    const QString& origin() const { return m_origin; }
+    void setOrigin(const QString& host) { m_origin = host; }
 
     // A page the movie may show in its main frame or in a frame.
     bool allowsNavigation(const QUrl& url) const;
@@ -23,4 +26,5 @@ public:
 
 private:
     QString m_root;
+    QString m_origin;
 };

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -15,8 +16,7 @@
 namespace {
 
 bool g_registered = false;
-// Root folders and their hosts, for the whole run.
-QHash<QString, QString> g_hostOfRoot;
+// The live hosts and the root folders they serve.
 QHash<QString, QString> g_rootOfHost;
 
 QString hostPagePath()
@@ -83,16 +83,21 @@ QString WebEngineSchemeHandler::mimeType(const QString& fileName)
     return db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
 }
 
-QString WebEngineSchemeHandler::hostFor(const QString& rootFolder)
+QString WebEngineSchemeHandler::newOrigin(const QString& rootFolder)
 {
     const QString root = QFileInfo(rootFolder).canonicalFilePath();
-    auto it = g_hostOfRoot.constFind(root);
-    if (it != g_hostOfRoot.constEnd())
-        return *it;
-    const QString host = QStringLiteral("folder%1").arg(g_hostOfRoot.size() + 1);
-    g_hostOfRoot.insert(root, host);
+    QString host;
+    do {
+        host = QStringLiteral("m%1").arg(QRandomGenerator::system()->generate64(), 16, 16,
+                                         QLatin1Char('0'));
+    } while (g_rootOfHost.contains(host));
     g_rootOfHost.insert(host, root);
     return host;
+}
+
+void WebEngineSchemeHandler::forgetOrigin(const QString& host)
+{
+    g_rootOfHost.remove(host);
 }
 
 QString WebEngineSchemeHandler::rootOf(const QUrl& url)
@@ -102,29 +107,29 @@ QString WebEngineSchemeHandler::rootOf(const QUrl& url)
     return g_rootOfHost.value(url.host());
 }
 
-QUrl WebEngineSchemeHandler::urlFor(const QString& rootFolder, const QString& filePath)
+QUrl WebEngineSchemeHandler::urlFor(const QString& host, const QString& filePath)
 {
     QUrl url;
     url.setScheme(QString::fromLatin1(schemeName()));
-    url.setHost(hostFor(rootFolder));
-    const QString root = g_rootOfHost.value(url.host());
+    url.setHost(host);
+    const QString root = g_rootOfHost.value(host);
     const QString file = QFileInfo(filePath).canonicalFilePath();
     url.setPath(QLatin1Char('/') + QDir(root).relativeFilePath(file));
     return url;
 }
 
-QUrl WebEngineSchemeHandler::flashPage(const QString& rootFolder)
+QUrl WebEngineSchemeHandler::flashPage(const QString& host)
 {
     QUrl page;
     page.setScheme(QString::fromLatin1(schemeName()));
-    page.setHost(hostFor(rootFolder));
+    page.setHost(host);
     page.setPath(hostPagePath());
     return page;
 }
 
-QUrl WebEngineSchemeHandler::flashPageFor(const QString& rootFolder, const QString& filePath)
+QUrl WebEngineSchemeHandler::flashPageFor(const QString& host, const QString& filePath)
 {
-    const QUrl movie = urlFor(rootFolder, filePath);
+    const QUrl movie = urlFor(host, filePath);
     QUrl page = movie;
     page.setPath(hostPagePath());
     QUrlQuery query;

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The lock every kiosk takes to change the schema of a shared server.
-constexpr int kSchemaLock = 0x436f7277;
-
 const QString kColumns = QStringLiteral(
     "IdConsentimiento, IdGlobal, IdUsuario, Version, Huella, Momento, Kiosco, Comunicaciones, "
     "Baja");
@@ -58,8 +55,7 @@ void ConsentRecords::createTable(Database& database)
         return;
     const bool sqlite = database.engine() == DatabaseEngine::SQLite;
     database.write([&] {
-        if (!sqlite)
-            run(database, QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(kSchemaLock));
+        database.lockSchema();
         run(database,
             QStringLiteral("CREATE TABLE IF NOT EXISTS Consentimientos (IdConsentimiento %1, "
                            "IdGlobal TEXT NOT NULL UNIQUE, IdUsuario INTEGER NOT NULL, "

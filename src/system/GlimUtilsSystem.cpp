@@ -12,6 +12,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The Flash player's major and minor version, each from 0 to 255: Ruffle's,
@@ -92,4 +98,33 @@ bool OpenDocument(const QString& folder, const QString& name, const QString& bou
         qCWarning(lcSystem) << "could not open" << opened.realPath << "error"
                             << launcher.ErrorCode();
     return true;
+}
+
+quint64 TotalMemory()
+{
+#ifdef Q_OS_WIN
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof(status);
+    GlobalMemoryStatusEx(&status);
+    return status.ullTotalPhys;
+#else
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages < 0 || pageSize < 0)
+        return 0;
+    return static_cast<quint64>(pages) * static_cast<quint64>(pageSize);
+#endif
+}
+
+QString WindowsFolder()
+{
+#ifdef Q_OS_WIN
+    wchar_t buffer[261] = {};
+    const UINT length = GetWindowsDirectoryW(buffer, 261);
+    return QString::fromWCharArray(buffer, static_cast<int>(length));
+#else
+    // Outside Windows the system's configuration folder stands in for the
+    // Windows folder.
+    return QStringLiteral("/etc");
+#endif
 }

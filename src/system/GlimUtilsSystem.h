@@ -2,9 +2,13 @@
 
 #include <QString>
 
-// The common routines that reach the system: the display, the movie runtime
-// and launching programs and documents.
+// The common routines that reach the system: the display, the movie runtime,
+// launching programs and documents, the memory and the system's folder.
 
+// The physical memory, in bytes; 0 when unknown.
+quint64 TotalMemory();
+// The Windows folder; the system's configuration folder elsewhere.
+QString WindowsFolder();
 bool SetScreenResolution(int width, int height);
 bool SetColorDepth(int bitsPerPixel);
 bool FlashVersionAtLeast(float minimum);

@@ -7,14 +7,15 @@
 
 // A kiosk that runs for days starts itself anew while no one is at the stand.
 // The web engine keeps a little of every page it has made (about 2 kB, inside
-// Chromium, on the program's heap), and only a new process gives it back.
+// Chromium, on the program's heap), and of every origin (each movie is one:
+// about 6 kB a screen change in all), and only a new process gives it back.
 // The kiosk session asks for it and starts the program again at once.
 class IdleRenewal final
 {
 public:
     // The program's exit status that asks the kiosk session for a new start.
     static constexpr int kExitRenew = 4;
-    // About 1,900 screen changes: the kiosk stays within 2% of its memory.
+    // About 700 screen changes: the kiosk stays within 2% of its memory.
     static constexpr qint64 kDefaultBoundMb = 4;
 
     explicit IdleRenewal(qint64 boundBytes);

@@ -1,19 +1,12 @@
 #include "transitions/TransitionKernels.h"
 
 #include "core/Logging.h"
+#include "transitions/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define CORVANA_HAVE_AVX2_KERNELS 1
-#endif
 
 namespace TransitionKernels {
 
@@ -174,7 +167,7 @@ void selectRowBelowPlain(const quint32* from, const quint32* to, quint32* out,
 
 #if defined(CORVANA_HAVE_AVX2_KERNELS)
 
-__attribute__((target("avx2"))) inline __m256i mix8(__m256i f, __m256i t, __m256i a, __m256i ia)
+CORVANA_AVX2 inline __m256i mix8(__m256i f, __m256i t, __m256i a, __m256i ia)
 {
     const __m256i evenBytes = _mm256_set1_epi32(0x00ff00ff);
     const __m256i oddBytes = _mm256_set1_epi32(static_cast<int>(0xff00ff00u));
@@ -198,7 +191,7 @@ int streamingHead(const quint32* out, int count, bool stream)
     return std::min(count, misaligned ? 8 - misaligned : 0);
 }
 
-__attribute__((target("avx2"))) inline void store8(quint32* out, __m256i value, bool stream)
+CORVANA_AVX2 inline void store8(quint32* out, __m256i value, bool stream)
 {
     if (stream)
         _mm256_stream_si256(reinterpret_cast<__m256i*>(out), value);
@@ -206,7 +199,7 @@ __attribute__((target("avx2"))) inline void store8(quint32* out, __m256i value, 
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), value);
 }
 
-__attribute__((target("avx2"))) void copyRowAvx2(const quint32* source, quint32* out, int count)
+CORVANA_AVX2 void copyRowAvx2(const quint32* source, quint32* out, int count)
 {
     int i = streamingHead(out, count, true);
     std::memcpy(out, source, i * 4);
@@ -219,8 +212,8 @@ __attribute__((target("avx2"))) void copyRowAvx2(const quint32* source, quint32*
 // A uniform blend in 7-bit steps: (f, t) byte pairs are weighted by (128 - a, a)
 // with one multiply-add per 16 channels. The pixels are offset by -128 to fit
 // the signed operand.
-__attribute__((target("avx2"))) void blendRowAvx2(const quint32* from, const quint32* to,
-                                                  quint32* out, int count, int alpha, bool stream)
+CORVANA_AVX2 void blendRowAvx2(const quint32* from, const quint32* to, quint32* out, int count,
+                               int alpha, bool stream)
 {
     const int a7 = (alpha + 1) >> 1;
     const __m256i weights = _mm256_set1_epi16(static_cast<short>((a7 << 8) | (128 - a7)));
@@ -243,9 +236,9 @@ __attribute__((target("avx2"))) void blendRowAvx2(const quint32* from, const qui
 }
 
 template <bool Hard>
-__attribute__((target("avx2"))) void blendRowSweepAvx2(const quint32* from, const quint32* to,
-                                                       quint32* out, const quint16* order,
-                                                       const Sweep& sweep, int count, bool stream)
+CORVANA_AVX2 void blendRowSweepAvx2(const quint32* from, const quint32* to, quint32* out,
+                                    const quint16* order, const Sweep& sweep, int count,
+                                    bool stream)
 {
     const __m256i front = _mm256_set1_epi16(static_cast<short>(sweep.front));
     const __m256i scale = _mm256_set1_epi16(static_cast<short>(sweep.scale));
@@ -274,10 +267,9 @@ __attribute__((target("avx2"))) void blendRowSweepAvx2(const quint32* from, cons
     blendRowSweepPlain(from + i, to + i, out + i, order + i, sweep, count - i);
 }
 
-__attribute__((target("avx2"))) void blendRowTwoAlphasAvx2(const quint32* from, const quint32* to,
-                                                           quint32* out, const quint16* takeSecond,
-                                                           int first, int second, int count,
-                                                           bool stream)
+CORVANA_AVX2 void blendRowTwoAlphasAvx2(const quint32* from, const quint32* to, quint32* out,
+                                        const quint16* takeSecond, int first, int second, int count,
+                                        bool stream)
 {
     const __m256i full = _mm256_set1_epi16(Full);
     const __m256i firstAlpha = _mm256_set1_epi16(static_cast<short>(first));
@@ -302,9 +294,8 @@ __attribute__((target("avx2"))) void blendRowTwoAlphasAvx2(const quint32* from, 
     blendRowTwoAlphasPlain(from + i, to + i, out + i, takeSecond + i, first, second, count - i);
 }
 
-__attribute__((target("avx2"))) void selectRowAvx2(const quint32* from, const quint32* to,
-                                                   quint32* out, const quint32* takeNew, int count,
-                                                   bool stream)
+CORVANA_AVX2 void selectRowAvx2(const quint32* from, const quint32* to, quint32* out,
+                                const quint32* takeNew, int count, bool stream)
 {
     int i = streamingHead(out, count, stream);
     selectRowPlain(from, to, out, takeNew, i);
@@ -317,9 +308,8 @@ __attribute__((target("avx2"))) void selectRowAvx2(const quint32* from, const qu
     selectRowPlain(from + i, to + i, out + i, takeNew + i, count - i);
 }
 
-__attribute__((target("avx2"))) void selectRowBelowAvx2(const quint32* from, const quint32* to,
-                                                        quint32* out, const quint8* buckets,
-                                                        int below, int count)
+CORVANA_AVX2 void selectRowBelowAvx2(const quint32* from, const quint32* to, quint32* out,
+                                     const quint8* buckets, int below, int count)
 {
     const __m256i last = _mm256_set1_epi8(static_cast<char>(below - 1));
     int i = 0;
@@ -344,10 +334,9 @@ __attribute__((target("avx2"))) void selectRowBelowAvx2(const quint32* from, con
 }
 
 // Blends the listed pixels eight at a time; returns how many it did.
-__attribute__((target("avx2"))) int blendPixelsAvx2(const quint32* from, const quint32* to,
-                                                    quint32* out, const quint16* positions,
-                                                    const quint16* orders, int count,
-                                                    const Sweep& sweep)
+CORVANA_AVX2 int blendPixelsAvx2(const quint32* from, const quint32* to, quint32* out,
+                                 const quint16* positions, const quint16* orders, int count,
+                                 const Sweep& sweep)
 {
     const __m256i front = _mm256_set1_epi32(sweep.front);
     const __m256i scale = _mm256_set1_epi32(sweep.scale);
@@ -379,7 +368,7 @@ __attribute__((target("avx2"))) int blendPixelsAvx2(const quint32* from, const q
 // CORVANA_TRANSITIONS_NO_AVX2 selects the portable routines (to test them).
 bool hasAvx2()
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2") &&
+    static const bool avx2 = CpuFeatures::processorHasAvx2() &&
                              qEnvironmentVariableIsEmpty("CORVANA_TRANSITIONS_NO_AVX2");
     return avx2;
 }
@@ -621,7 +610,7 @@ void prefetch(const void* data, int bytes)
 {
     const auto* bytesAt = static_cast<const char*>(data);
     for (int i = 0; i < bytes; i += 64)
-        __builtin_prefetch(bytesAt + i);
+        CpuFeatures::prefetch(bytesAt + i);
 }
 
 void shadeRow(const quint32* source, quint32* out, int count, int factor)

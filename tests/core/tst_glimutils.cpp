@@ -24,7 +24,6 @@ private slots:
     void upperCaseOnlyChangesAToZ();
     void parseInteger_data();
     void parseInteger();
-    void systemQueries();
 };
 
 void TestGlimUtils::addBackslash_data()
@@ -196,13 +195,6 @@ void TestGlimUtils::parseInteger()
     QCOMPARE(parsed.has_value(), ok);
     if (ok)
         QCOMPARE(*parsed, value);
-}
-
-void TestGlimUtils::systemQueries()
-{
-    QVERIFY(TotalMemory() > 64ull * 1024 * 1024);
-    QVERIFY(!WindowsFolder().isEmpty());
-    QVERIFY(!WindowsFolder().endsWith(QLatin1Char('\\')));
 }
 
 QTEST_GUILESS_MAIN(TestGlimUtils)

@@ -4,6 +4,7 @@
 #include "controls/MessageBoxes.h"
 #include "core/GlimUtils.h"
 #include "engine/LumoraEngine.h"
+#include "system/GlimUtilsSystem.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,17 @@
 #include "core/CorvanaError.h"
 #include "data/ConnectionString.h"
 #include "data/Database.h"
+#include "data/ServerLock.h"
 #include "forward/ForwardLedger.h"
 #include "forward/Forwarder.h"
 #include "privacy/ConsentWithdrawal.h"
 #include "privacy/Erasure.h"
 
 #include "ForwardSpy.h"
-#include "support/TestPaths.h"
 #include "KioskFixture.h"
 #include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
+#include "support/TestPaths.h"
 
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
@@ -176,7 +177,8 @@ void TestForwarder::cutOrStallInMidBatch()
     // the middle of its first batch's transaction.
     QSqlDatabase other = serverDirect(QStringLiteral("view-other"));
     QSqlQuery turn(other);
-    QVERIFY(turn.exec(QStringLiteral("SELECT pg_advisory_lock(%1, 1)").arg(0x436f7277)));
+    QVERIFY(turn.exec(QStringLiteral("SELECT pg_advisory_lock(%1)")
+                          .arg(ServerLock::keys(ServerLock::Kind::WritersTurn))));
 
     Forwarder forwarder(kiosk.connectionString(), server(m_proxy->port()));
     forwarder.setOperationTimeout(6000);
@@ -188,7 +190,8 @@ void TestForwarder::cutOrStallInMidBatch()
                                  1,
                              20000);
     QVERIFY(stall ? m_proxy->stall() : m_proxy->cut());
-    QVERIFY(turn.exec(QStringLiteral("SELECT pg_advisory_unlock(%1, 1)").arg(0x436f7277)));
+    QVERIFY(turn.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)")
+                          .arg(ServerLock::keys(ServerLock::Kind::WritersTurn))));
     QVERIFY(waitFor(spy, [](const ForwardStatus& s) { return s.failing; }));
     QCOMPARE(forwarder.status().pendingUsers, 450);
 

@@ -30,7 +30,10 @@ private slots:
 
 private:
     SilentSoundServer m_sound;
-    static QString video() { return (testpaths::testDataDir() + QStringLiteral("/movie/short.webm")); }
+    static QString video()
+    {
+        return (testpaths::testDataDir() + QStringLiteral("/movie/short.webm"));
+    }
 };
 
 void TestMediaPlayer::initTestCase()

@@ -61,7 +61,7 @@ void TestMovieFiles::initTestCase()
 
     m_page = new QWebEnginePage(WebEngine::profile(), this);
     QSignalSpy loaded(m_page, &QWebEnginePage::loadFinished);
-    m_page->load(WebEngineSchemeHandler::flashPage(m_root));
+    m_page->load(WebEngineSchemeHandler::flashPage(WebEngineSchemeHandler::newOrigin(m_root)));
     QVERIFY(loaded.wait(20000));
     QVERIFY(loaded.first().first().toBool());
 }

@@ -1,7 +1,7 @@
 #include "movie/MoviePlayer.h"
 #include "movie/WebEngine.h"
-#include "swfwriter/SwfWriter.h"
 #include "support/TestPaths.h"
+#include "swfwriter/SwfWriter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -259,9 +259,11 @@ void TestMoviePlayer::blocksLeavingTheFolder_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("result");
     const QString outsideJs =
-        QUrl::fromLocalFile((testpaths::testDataDir() + QStringLiteral("/movie/outside.js"))).toString();
+        QUrl::fromLocalFile((testpaths::testDataDir() + QStringLiteral("/movie/outside.js")))
+            .toString();
     const QString outsideHtml =
-        QUrl::fromLocalFile((testpaths::testDataDir() + QStringLiteral("/movie/outside.html"))).toString();
+        QUrl::fromLocalFile((testpaths::testDataDir() + QStringLiteral("/movie/outside.html")))
+            .toString();
     const QString insideJs = QStringLiteral("sub/inside.js");
     QTest::newRow("script from the network") << "tryScript"
                                              << "http://127.0.0.1:%1/x.js"
@@ -315,7 +317,7 @@ void TestMoviePlayer::blocksLeavingTheFolder()
     if (result.isEmpty())
         QTRY_VERIFY(!blocked.isEmpty());
     // The movie is still there and alive, and nothing reached the network.
-    const QUrl address = WebEngineSchemeHandler::urlFor(root(), movie);
+    const QUrl address = WebEngineSchemeHandler::urlFor(webPage(player)->url().host(), movie);
     QCOMPARE(webPage(player)->url(), address);
     webPage(player)->runJavaScript(QStringLiteral("fscommand('PING', location.href)"));
     QCOMPARE(waitFor(spy, QStringLiteral("PING")), address.toString());

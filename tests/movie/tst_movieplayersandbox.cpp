@@ -25,14 +25,25 @@ private slots:
     void proxyTrapTarget();
     void schemeFiles_data();
     void schemeFiles();
-    void schemeHostsAreFolders();
+    void schemeOriginsAreMovies();
     void mimeTypes_data();
     void mimeTypes();
 
 private:
+    // The sandbox of a movie of the root folder, with its origin m_host.
+    WebEngineSandbox sandbox() const;
+
     QTemporaryDir m_dir;
     QString m_root;
+    QString m_host;
 };
+
+WebEngineSandbox TestMoviePlayerSandbox::sandbox() const
+{
+    WebEngineSandbox movie(m_root);
+    movie.setOrigin(m_host);
+    return movie;
+}
 
 void TestMoviePlayerSandbox::initTestCase()
 {
@@ -51,6 +62,7 @@ void TestMoviePlayerSandbox::initTestCase()
     }
     QVERIFY(QFile::link(base + QStringLiteral("/other"), m_root + QStringLiteral("/escape")));
     QVERIFY(QFile::link(m_root + QStringLiteral("/DAT"), base + QStringLiteral("/shortcut")));
+    m_host = WebEngineSchemeHandler::newOrigin(m_root);
 }
 
 void TestMoviePlayerSandbox::navigation_data()
@@ -61,7 +73,7 @@ void TestMoviePlayerSandbox::navigation_data()
     auto file = [](const QString& path) {
         return QUrl::fromLocalFile(path);
     };
-    const QString host = WebEngineSchemeHandler::hostFor(m_root);
+    const QString host = m_host;
     auto own = [host](const QString& path) {
         return QUrl(QStringLiteral("corvana://") + host + path);
     };
@@ -69,8 +81,12 @@ void TestMoviePlayerSandbox::navigation_data()
     QTest::newRow("missing file inside") << own("/DAT/nothing.html") << true;
     QTest::newRow("with query and fragment") << own("/DAT/Interfaz/MENU/menu.html?a=1#b") << true;
     QTest::newRow("another folder's host")
-        << QUrl(QStringLiteral("corvana://") + WebEngineSchemeHandler::hostFor(base + "/other") +
+        << QUrl(QStringLiteral("corvana://") + WebEngineSchemeHandler::newOrigin(base + "/other") +
                 "/secret.txt")
+        << false;
+    QTest::newRow("another movie's host of the same folder")
+        << QUrl(QStringLiteral("corvana://") + WebEngineSchemeHandler::newOrigin(m_root) +
+                "/DAT/Interfaz/MENU/menu.html")
         << false;
     QTest::newRow("unknown host") << QUrl(QStringLiteral("corvana://nohost/x.html")) << false;
     // Movies are served through the program's scheme only: no file: address.
@@ -100,18 +116,20 @@ void TestMoviePlayerSandbox::navigation()
 {
     QFETCH(QUrl, url);
     QFETCH(bool, allowed);
-    const WebEngineSandbox sandbox(m_root);
-    QCOMPARE(sandbox.allowsNavigation(url), allowed);
+    QCOMPARE(sandbox().allowsNavigation(url), allowed);
 }
 
 void TestMoviePlayerSandbox::resources_data()
 {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("file inside") << QUrl(QStringLiteral("corvana://") +
-                                         WebEngineSchemeHandler::hostFor(m_root) +
+    QTest::newRow("file inside") << QUrl(QStringLiteral("corvana://") + m_host +
                                          "/DAT/Interfaz/MENU/menu.html")
                                  << true;
+    QTest::newRow("file inside, another movie's host")
+        << QUrl(QStringLiteral("corvana://") + WebEngineSchemeHandler::newOrigin(m_root) +
+                "/DAT/Interfaz/MENU/menu.html")
+        << false;
     QTest::newRow("file: address inside")
         << QUrl::fromLocalFile(m_root + "/DAT/Interfaz/MENU/menu.html") << false;
     QTest::newRow("file outside") << QUrl::fromLocalFile(m_dir.path() + "/other/secret.txt")
@@ -129,8 +147,7 @@ void TestMoviePlayerSandbox::resources()
 {
     QFETCH(QUrl, url);
     QFETCH(bool, allowed);
-    const WebEngineSandbox sandbox(m_root);
-    QCOMPARE(sandbox.allowsResource(url), allowed);
+    QCOMPARE(sandbox().allowsResource(url), allowed);
 }
 
 void TestMoviePlayerSandbox::emptyRootAllowsNoFile()
@@ -145,7 +162,7 @@ void TestMoviePlayerSandbox::networkFilter_data()
     // The profile's wall, for pages, frames and workers of any folder.
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<bool>("allowed");
-    const QString host = WebEngineSchemeHandler::hostFor(m_root);
+    const QString host = m_host;
     QTest::newRow("a folder's file") << QUrl("corvana://" + host + "/DAT/x.png") << true;
     QTest::newRow("the Flash player") << QUrl("corvana://" + host + "/.corvana/ruffle.js") << true;
     QTest::newRow("unknown host") << QUrl(QStringLiteral("corvana://nohost/x")) << false;
@@ -224,32 +241,48 @@ void TestMoviePlayerSandbox::schemeFiles()
 {
     QFETCH(QString, path);
     QFETCH(QString, file);
-    const QString host = WebEngineSchemeHandler::hostFor(m_root);
+    const QString host = m_host;
     const QUrl url(QStringLiteral("corvana://") + host + path);
     const QString found = WebEngineSchemeHandler::localFile(url);
     QCOMPARE(found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath(),
              file.isEmpty() ? QString() : QFileInfo(file).canonicalFilePath());
 }
 
-void TestMoviePlayerSandbox::schemeHostsAreFolders()
+void TestMoviePlayerSandbox::schemeOriginsAreMovies()
 {
-    // Each folder has its own host, and a movie's sandbox lets through only its own.
+    // Each movie has its own host, even in the same folder, and a movie's
+    // sandbox lets through only its own; a forgotten host serves nothing.
     const QString other = m_dir.path() + QStringLiteral("/other");
-    const QString host = WebEngineSchemeHandler::hostFor(m_root);
-    QCOMPARE(WebEngineSchemeHandler::hostFor(m_root + QStringLiteral("/")), host);
-    QVERIFY(WebEngineSchemeHandler::hostFor(other) != host);
+    const QString first = WebEngineSchemeHandler::newOrigin(m_root);
+    const QString second = WebEngineSchemeHandler::newOrigin(m_root + QStringLiteral("/"));
+    QVERIFY(first != second);
+    QVERIFY(WebEngineSchemeHandler::newOrigin(other) != first);
     const QUrl movie =
-        WebEngineSchemeHandler::urlFor(m_root, m_root + "/DAT/Interfaz/MENU/menu.html");
+        WebEngineSchemeHandler::urlFor(first, m_root + "/DAT/Interfaz/MENU/menu.html");
     QCOMPARE(movie.toString(),
-             QStringLiteral("corvana://%1/DAT/Interfaz/MENU/menu.html").arg(host));
-    QVERIFY(WebEngineSandbox(m_root).allowsNavigation(movie));
-    QVERIFY(WebEngineSandbox(m_root).allowsResource(movie));
-    QVERIFY(!WebEngineSandbox(other).allowsResource(movie));
-    QVERIFY(!WebEngineSandbox(m_root).allowsResource(QUrl(QStringLiteral("corvana://nohost/x"))));
+             QStringLiteral("corvana://%1/DAT/Interfaz/MENU/menu.html").arg(first));
+    WebEngineSandbox own(m_root);
+    QVERIFY(!own.allowsNavigation(movie));
+    own.setOrigin(first);
+    QVERIFY(own.allowsNavigation(movie));
+    QVERIFY(own.allowsResource(movie));
+    WebEngineSandbox next(m_root);
+    next.setOrigin(second);
+    QVERIFY(!next.allowsNavigation(movie));
+    QVERIFY(!next.allowsResource(movie));
+    WebEngineSandbox elsewhere(other);
+    elsewhere.setOrigin(first);
+    QVERIFY(!elsewhere.allowsResource(movie));
+    QVERIFY(!own.allowsResource(QUrl(QStringLiteral("corvana://nohost/x"))));
     const QUrl page =
-        WebEngineSchemeHandler::flashPageFor(m_root, m_root + "/DAT/Interfaz/MENU/menu.html");
+        WebEngineSchemeHandler::flashPageFor(first, m_root + "/DAT/Interfaz/MENU/menu.html");
     QCOMPARE(page.path(), QStringLiteral("/.corvana/swf.html"));
-    QCOMPARE(page.host(), host);
+    QCOMPARE(page.host(), first);
+
+    WebEngineSchemeHandler::forgetOrigin(first);
+    QVERIFY(WebEngineSchemeHandler::rootOf(movie).isEmpty());
+    QVERIFY(WebEngineSchemeHandler::localFile(movie).isEmpty());
+    QVERIFY(!own.allowsNavigation(movie));
 }
 
 void TestMoviePlayerSandbox::mimeTypes_data()

@@ -57,6 +57,7 @@ private slots:
     void initTestCase();
     void init();
     void defaults();
+    void systemQueries();
     void splitCommandLine_data();
     void splitCommandLine();
     void startsProgram_data();
@@ -454,6 +455,13 @@ void TestExecFile::quitDuringWaitLeavesProgramRunning()
     QVERIFY(!QFile::exists(path(QStringLiteral("gated.txt"))));
     writeFile(path(QStringLiteral("gate")), "");
     QTRY_VERIFY(QFile::exists(path(QStringLiteral("gated.txt"))));
+}
+
+void TestExecFile::systemQueries()
+{
+    QVERIFY(TotalMemory() > 64ull * 1024 * 1024);
+    QVERIFY(!WindowsFolder().isEmpty());
+    QVERIFY(!WindowsFolder().endsWith(QLatin1Char('\\')));
 }
 
 QTEST_MAIN(TestExecFile)
