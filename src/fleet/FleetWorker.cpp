@@ -7,13 +7,12 @@
 #include "fleet/FleetLogging.h"
 #include "fleet/FleetServer.h"
 #include "fleet/PackageStore.h"
+#include "system/PageSize.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStorageInfo>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace {
 
@@ -24,7 +23,7 @@ qint64 residentBytes()
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+    return fields.size() > 1 ? fields[1].toLongLong() * MemoryPageSize() : -1;
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 
 #include "core/CorvanaError.h"
 #include "fleet/FleetLogging.h"
+#include "system/FileSync.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -141,6 +141,6 @@ void PackageDownloader::fetch(const QString& url, const QString& path, qint64 si
                                .arg(size));
     if (hash.result().toHex() != sha256)
         wrongFile(file, url, QStringLiteral("su SHA-256 no coincide"));
-    if (!file.flush() || ::fsync(file.handle()) != 0)
+    if (!file.flush() || !SyncFileToDisk(file.handle()))
         throw CorvanaError(QStringLiteral("No se puede escribir «%1» (¿disco lleno?).").arg(path));
 }

@@ -3,16 +3,12 @@
 #include "core/CorvanaError.h"
 #include "core/IniFile.h"
 #include "core/PathResolver.h"
+#include "system/FileOwner.h"
 
 #include <QByteArray>
 #include <QFile>
 
 #include <sodium.h>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 const QString OperatorCode::kSection = QStringLiteral("GENERAL");
 const QString OperatorCode::kKey = QStringLiteral("CodigoOperador");
@@ -71,21 +67,13 @@ QString OperatorCode::read(const QString& confFile)
 
 void OperatorCode::write(const QString& confFile, const QString& hash)
 {
-#ifdef Q_OS_UNIX
     // The file is written anew (by root, as a rule): it keeps its owner and
     // group, so that the kiosk's users may still read it.
     const QByteArray path = QFile::encodeName(PathResolver::resolve(confFile));
-    struct stat before = {};
-    const bool existed = ::stat(path.constData(), &before) == 0;
-#endif
+    const std::optional<FileOwner> before = FileOwner::of(path);
     IniFile(confFile).writeString(kSection, kKey, hash);
-#ifdef Q_OS_UNIX
-    struct stat after = {};
-    if (existed && ::stat(path.constData(), &after) == 0 &&
-        (after.st_uid != before.st_uid || after.st_gid != before.st_gid) &&
-        ::chown(path.constData(), before.st_uid, before.st_gid) != 0)
+    if (before && !before->restoreOn(path))
         throw CorvanaError(QStringLiteral("Se ha guardado el código, pero «%1» no ha podido "
                                           "recuperar su propietario y su grupo.")
                                .arg(confFile));
-#endif
 }
