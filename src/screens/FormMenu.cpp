@@ -10,7 +10,6 @@
 #include "forward/Forwarder.h"
 #include "movie/MoviePlayer.h"
 #include "screens/DlgGestorPedidos.h"
-#include "system/GlimUtilsSystem.h"
 #include "visit/MenuFolders.h"
 #include "visit/ScreensState.h"
 
@@ -104,7 +103,7 @@ void TformMenu::openSectionDocument(const QString& name)
         qCWarning(lcScreens) << "refused to open documents of" << folder;
         return;
     }
-    OpenDocument(folder, name);
+    Engine->OpenPresentationDocument(folder, name);
 }
 
 void TformMenu::openControls()

@@ -76,6 +76,7 @@ status=$(session 1.2:kill 1.2:4 1.2:4 1.2:kill 0:0)
 [ "$(grep -c "renews itself while no one is there" "$work/log")" -eq 2 ] ||
     fail "the renewals were not logged"
 grep -qx -- "--renew-when-idle" "$work/session/arguments" || fail "the session did not ask for renewals"
+grep -qx -- "--kiosk" "$work/session/arguments" || fail "the session did not say it is the kiosk's"
 unset CORVANA_SESSION_QUICK_SECONDS
 status=$(session 0:4 0:4 0:4 0:4 0:4 0:0)
 [ "$status" -eq 1 ] || fail "renewals at once did not end the session ($status)"

@@ -54,6 +54,15 @@ SwfActions& SwfActions::getUrl2(const QString& url, const QString& target, bool 
     return *this;
 }
 
+SwfActions& SwfActions::getUrlOfVariable(const QString& url, const QString& variable)
+{
+    push(url);
+    push(variable);
+    record(ActionGetVariable, {});
+    record(ActionGetUrl2, QByteArray(1, char(0x00)));
+    return *this;
+}
+
 SwfActions& SwfActions::callMethod(const QString& object, const QString& method,
                                    const QStringList& args)
 {
