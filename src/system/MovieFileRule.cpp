@@ -161,7 +161,7 @@ MovieFileRule::Opened MovieFileRule::open(const QString& path, Use use) const
         break;
     }
     if (result.kind == ContentKind::None) {
-        result.refusal = QStringLiteral("not of a kind a movie needs, or not what its name says");
+        result.refusal = QStringLiteral("not of a kind this use needs, or not what its name says");
         return result;
     }
     result.realPath = name;

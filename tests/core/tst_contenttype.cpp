@@ -57,7 +57,7 @@ void TestContentType::forMovie_data()
     QTest::newRow("variables") << "datos.txt" << QByteArray("nombre=Ana&edad=30")
                                << ContentKind::Data;
     QTest::newRow("accented variables, Windows-1252")
-        << "datos.txt" << QByteArray("texto=Posolog\xeda") << ContentKind::Data;
+        << "datos.txt" << QByteArray("texto=Posolog\xed" "a") << ContentKind::Data;
     QTest::newRow("XML") << "datos.xml"
                          << QByteArray("<?xml version=\"1.0\"?><menu><item id=\"1\"/></menu>")
                          << ContentKind::Data;

@@ -151,7 +151,8 @@ void TestFlow::verArchivoStaysInTheProgramFolder()
     // A refusal is logged once.
     if (shown.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^refused to open")));
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    // Any other warning fails, but the offscreen platform's about showing a window.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support)")));
     PdfViewerWatch watch;
     m_engine->RunCommand(QStringLiteral("VERARCHIVO"), name);
     ProgramFolder.clear();
@@ -195,7 +196,8 @@ void TestFlow::kioskOpensNoOutsideProgram()
     QCOMPARE(watch.shown, QStringList{QStringLiteral("ficha: 2")});
     // MAILTO opens nothing either, and says so once.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kiosk session")));
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    // Any other warning fails, but the offscreen platform's about showing a window.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support)")));
     for (int i = 0; i < 3; ++i)
         m_engine->RunCommand(QStringLiteral("MAILTO"), QStringLiteral("ana@clinica.es"));
     ProgramFolder.clear();

@@ -329,7 +329,7 @@ void TestRequestMails::privacyFooter()
     QFETCH(int, days);
     QFETCH(QString, address);
     const TMailConfig config = configOf(FullIni + general, m_dir.path());
-    writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF");
+    writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF-1.4\n");
     const std::optional<TComposedMail> mail = TRequestMails::BuildDocumentsMail(
         physician({QStringLiteral("**MonoGrafía de Verolax**")}), config, m_dir.path() + u'/');
     QVERIFY(mail);
@@ -363,7 +363,7 @@ void TestRequestMails::documentsMailSenderDefaults()
     const TPhysicianRequest r = physician({QStringLiteral("**MonoGrafía de Verolax**")});
     // Without the representative's name the sender's name is the default address.
     const TMailConfig bare = configOf("[MAIL]\nHOST=h\n", m_dir.path());
-    writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF");
+    writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF-1.4\n");
     std::optional<TComposedMail> mail =
         TRequestMails::BuildDocumentsMail(r, bare, m_dir.path() + u'/');
     QVERIFY(mail);

@@ -44,12 +44,14 @@ private slots:
 private:
     // The text the page's fetch() of address got, or "refused".
     QString fetched(const QString& address);
-    // The text the page got through how ("fetch", "XMLHttpRequest" or "worker").
+    // The text an HTML movie got through how ("fetch", "XMLHttpRequest" or "worker").
     QString read(const QString& how, const QString& address);
 
     QTemporaryDir m_dir;
     QString m_root;
     QWebEnginePage* m_page = nullptr;
+    // An HTML movie of the folder, for requests a page's own scripts make.
+    QWebEnginePage* m_movie = nullptr;
 };
 
 void TestMovieFiles::initTestCase()
@@ -102,10 +104,18 @@ void TestMovieFiles::initTestCase()
     m_page->load(WebEngineSchemeHandler::flashPage(m_root));
     QVERIFY(loaded.wait(20000));
     QVERIFY(loaded.first().first().toBool());
+
+    put(entrada + QStringLiteral("lectora.html"), "<!DOCTYPE html><title>lectora</title><p>x</p>");
+    m_movie = new QWebEnginePage(WebEngine::profile(), this);
+    QSignalSpy movieLoaded(m_movie, &QWebEnginePage::loadFinished);
+    m_movie->load(WebEngineSchemeHandler::urlFor(m_root, entrada + QStringLiteral("lectora.html")));
+    QVERIFY(movieLoaded.wait(20000));
+    QVERIFY(movieLoaded.first().first().toBool());
 }
 
 void TestMovieFiles::cleanupTestCase()
 {
+    delete m_movie;
     delete m_page;
 }
 
@@ -130,21 +140,22 @@ QString TestMovieFiles::fetched(const QString& address)
 
 QString TestMovieFiles::read(const QString& how, const QString& address)
 {
+    // fetch() is the Flash page's, as for every other address.
     if (how == QLatin1String("fetch"))
         return fetched(address);
     static int count = 0;
     const QString marker = QStringLiteral("X%1:").arg(++count);
-    const QString reader =
-        how == QLatin1String("worker")
-            ? QStringLiteral("new Promise(r => { const w = new Worker('/DAT/interfaz/entrada/"
-                             "lector.js'); w.onmessage = e => r(e.data);"
-                             " w.onerror = () => r('worker failed'); w.postMessage('%1'); })")
-            : QStringLiteral(
-                  "new Promise(r => { const x = new XMLHttpRequest(); x.open('GET', '%1');"
-                  " x.onload = () => r(x.status === 200 ? x.responseText : 'refused');"
-                  " x.onerror = () => r('refused'); x.send(); })");
-    QSignalSpy titles(m_page, &QWebEnginePage::titleChanged);
-    m_page->runJavaScript(
+    QString reader;
+    if (how == QLatin1String("worker"))
+        reader = QStringLiteral("new Promise(r => { const w = new Worker('/DAT/interfaz/entrada/"
+                                "lector.js'); w.onmessage = e => r(e.data);"
+                                " w.onerror = () => r('worker failed'); w.postMessage('%1'); })");
+    else
+        reader = QStringLiteral("new Promise(r => { const x = new XMLHttpRequest(); x.open('GET', "
+                                "'%1'); x.onload = () => r(x.status === 200 ? x.responseText : "
+                                "'refused'); x.onerror = () => r('refused'); x.send(); })");
+    QSignalSpy titles(m_movie, &QWebEnginePage::titleChanged);
+    m_movie->runJavaScript(
         reader.arg(address) +
         QStringLiteral(".then(t => { document.title = '%1' + t; });").arg(marker));
     while (titles.wait(10000)) {
@@ -163,7 +174,7 @@ void TestMovieFiles::secrets_data()
     const QString refused = QStringLiteral("refused");
     const QString entrada = QStringLiteral("/DAT/interfaz/entrada/");
     for (const char* how : {"fetch", "XMLHttpRequest", "worker"}) {
-        const auto row = [how](const char* what) {
+        const auto row = [how](const char* what) -> QTestData& {
             return QTest::addRow("%s, %s", how, what) << QString::fromLatin1(how);
         };
         // The movie's own data comes through each way.

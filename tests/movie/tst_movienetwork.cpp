@@ -375,7 +375,11 @@ void TestMovieNetwork::flashReadsNoSecret()
     // Once the movie's own data has come, the next frame's secret is what it got.
     for (QString control; control != QLatin1String("ok");) {
         control = next(QStringLiteral("CONTROL"));
-        QVERIFY(control != QLatin1String("<timeout>"));
+        QVERIFY2(control != QLatin1String("<timeout>"),
+                 qPrintable(spy.isEmpty() ? QStringLiteral("no command")
+                                          : spy.last().at(0).toString() + QLatin1Char(' ') +
+                                                spy.last().at(1).toString() +
+                                                QStringLiteral(" of %1").arg(spy.size())));
     }
     const QString got = next(QStringLiteral("SECRET"));
     QVERIFY(got != QLatin1String("<timeout>"));
