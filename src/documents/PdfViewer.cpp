@@ -2,9 +2,11 @@
 
 #include "controls/DialogSkin.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIODevice>
 #include <QLabel>
+#include <QPalette>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
@@ -98,6 +100,12 @@ PdfViewer::PdfViewer(std::unique_ptr<QIODevice> device, const QString& title, QW
     layout->addWidget(bar);
     layout->addWidget(m_view, 1);
 
+    // The page fits the view whenever the view changes size.
+    m_view->viewport()->installEventFilter(this);
+    // Around the page, the skin's rule colour (the view paints it as Dark).
+    QPalette around = m_view->palette();
+    around.setColor(QPalette::Dark, QColor(0xDC, 0xE3, 0xF0));
+    m_view->setPalette(around);
     m_view->setPageMode(QPdfView::PageMode::SinglePage);
     m_view->setZoomMode(QPdfView::ZoomMode::Custom);
     m_view->setDocument(m_document);
@@ -163,10 +171,11 @@ void PdfViewer::zoomOut()
     updateControls();
 }
 
-void PdfViewer::resizeEvent(QResizeEvent* event)
+bool PdfViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    applyZoom();
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        applyZoom();
+    return QDialog::eventFilter(watched, event);
 }
 
 // The view's factor: the page fitted into the view, times the visitor's zoom.

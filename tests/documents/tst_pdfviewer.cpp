@@ -63,6 +63,12 @@ void TestPdfViewer::showsPagesAndZooms()
     QCOMPARE(viewer.document()->pageCount(), 3);
     QCOMPARE(viewer.currentPage(), 0);
     QTRY_VERIFY(showsAPage(viewer.view()));
+    // The page fills the view along one side at least.
+    const QSizeF points = viewer.document()->pagePointSize(0);
+    const qreal scale = viewer.view()->zoomFactor() * viewer.view()->logicalDpiX() / 72.0;
+    const QSize area = viewer.view()->viewport()->size();
+    QVERIFY(points.width() * scale > area.width() * 0.8 ||
+            points.height() * scale > area.height() * 0.8);
     QVERIFY(!button(viewer, QStringLiteral("Anterior"))->isEnabled());
 
     QTest::mouseClick(button(viewer, QStringLiteral("Siguiente")), Qt::LeftButton);
