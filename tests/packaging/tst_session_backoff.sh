@@ -22,7 +22,7 @@ session() {
 folder=$(dirname "$0")
 run=$(($(cat "$folder/runs" 2>/dev/null || echo 0) + 1))
 echo "$run" >"$folder/runs"
-echo "$*" >"$folder/arguments"
+printf '%s\n' "$@" >"$folder/arguments"
 step=$(sed -n "${run}p" "$folder/plan")
 [ -n "$step" ] || exit 0
 sleep "${step%%:*}"
