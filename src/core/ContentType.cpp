@@ -30,12 +30,10 @@ bool isText(const QByteArray& bytes)
     return true;
 }
 
-bool startsWith(const QByteArray& bytes, std::initializer_list<const char*> magics,
-                qsizetype magicSize = -1)
+bool startsWith(const QByteArray& bytes, std::initializer_list<const char*> magics)
 {
     for (const char* magic : magics) {
-        const QByteArray m = magicSize < 0 ? QByteArray(magic) : QByteArray(magic, magicSize);
-        if (bytes.startsWith(m))
+        if (bytes.startsWith(magic))
             return true;
     }
     return false;

@@ -112,11 +112,11 @@ bool OpenDocument(const QString& folder, const QString& name, const QString& bou
     if (opened.file && opened.kind == ContentKind::Page)
         opened.refusal = QStringLiteral("a page opens no browser");
     if (!opened.file || !opened.refusal.isEmpty()) {
+        const QString why = opened.refusal.isEmpty()
+                                ? QStringLiteral("not a document inside ") + limit
+                                : opened.refusal;
         qCWarning(lcSystem).noquote()
-            << "refused to open" << name << "from" << folder << "("
-            << (opened.refusal.isEmpty() ? QStringLiteral("not a document inside ") + limit
-                                         : opened.refusal)
-            << ")";
+            << "refused to open" << name.left(300) << "from" << folder << "(" + why + ")";
         return false;
     }
     return OpenCheckedDocument(*opened.file, opened.realPath);
