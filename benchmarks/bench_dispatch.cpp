@@ -151,6 +151,14 @@ QJsonArray addressArray(const MailAddress& a)
     return {a.name, a.address};
 }
 
+QJsonArray attachmentNames(const QList<MailAttachment>& attachments)
+{
+    QJsonArray names;
+    for (const MailAttachment& attachment : attachments)
+        names.append(attachment.fileName);
+    return names;
+}
+
 QJsonArray addressList(const QList<MailAddress>& list)
 {
     QJsonArray out;
@@ -184,7 +192,7 @@ QJsonObject referenceJob(const QList<TPhysicianRequest>& physicians, const TMail
                 {QStringLiteral("subject"), m.subject},
                 {QStringLiteral("body"),
                  QJsonArray::fromStringList(MimeBuilder::bodyLines(m.body))},
-                {QStringLiteral("attachments"), QJsonArray::fromStringList(m.attachments)},
+                {QStringLiteral("attachments"), attachmentNames(m.attachments)},
             });
         }
         all.append(mails);

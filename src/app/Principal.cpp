@@ -216,6 +216,12 @@ void T_principal::endVisitByItself()
         emit renewalDue();
 }
 
+void T_principal::setKioskSession(bool on)
+{
+    if (Engine)
+        Engine->setKioskSession(on);
+}
+
 void T_principal::renewWhenIdle(qint64 boundBytes)
 {
     m_renewal = std::make_unique<IdleRenewal>(boundBytes);

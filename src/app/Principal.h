@@ -50,6 +50,9 @@ public:
     // Under the kiosk session: once the heap has grown more than the bound,
     // the end of a visit left alone asks for a new start (renewalDue).
     void renewWhenIdle(qint64 boundBytes);
+    // Under the kiosk session (--kiosk): movies and visitors open no outside
+    // program, neither a mail program nor a document's application.
+    void setKioskSession(bool on);
 
 signals:
     void renewalDue();

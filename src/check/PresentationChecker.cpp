@@ -254,6 +254,12 @@ void PresentationChecker::checkGeneral()
         add(CheckSeverity::Error, kSettingsFile, s.line(flash), flash,
             QStringLiteral("«version» falta o no es un número"),
             QStringLiteral("el programa terminará al empezar"));
+    // The settings come from the agency: they never run a program.
+    if (const QString installer = s.value(flash, QStringLiteral("install")); !installer.isEmpty())
+        add(CheckSeverity::Warning, kSettingsFile, s.line(flash), flash,
+            QStringLiteral("«install» nombra un programa para instalar Flash: «%1»")
+                .arg(installer.left(200)),
+            QStringLiteral("no se ejecutará: la presentación no ejecuta programas"));
 
     checkNumbers(QStringLiteral("interfaz/inicializar/ventana"),
                  {QStringLiteral("ancho"), QStringLiteral("alto")},

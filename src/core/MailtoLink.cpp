@@ -1,24 +1,6 @@
 #include "core/MailtoLink.h"
 
 #include <QRegularExpression>
-#include <QUrlQuery>
-
-namespace {
-
-constexpr qsizetype kLongestSubject = 200;
-
-QString withoutControlCharacters(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        if (ch.unicode() >= 0x20 && ch.unicode() != 0x7f)
-            out.append(ch);
-    }
-    return out;
-}
-
-} // namespace
 
 bool MailtoLink::isAddress(const QString& address)
 {
@@ -35,23 +17,12 @@ std::optional<QUrl> MailtoLink::fromArgument(const QString& argument)
     QString text = argument.trimmed();
     if (text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
         text = text.mid(7);
-    const qsizetype question = text.indexOf(QLatin1Char('?'));
-    const QString address =
-        QUrl::fromPercentEncoding(text.left(question < 0 ? text.size() : question).toUtf8());
+    // One address and nothing else: no subject, body or any other field that
+    // a movie could fill in for the visitor (a password read from a file).
+    if (text.contains(QLatin1Char('?')))
+        return std::nullopt;
+    const QString address = QUrl::fromPercentEncoding(text.toUtf8());
     if (!isAddress(address))
         return std::nullopt;
-    QString subject;
-    if (question >= 0) {
-        const QUrlQuery query(text.mid(question + 1));
-        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
-            if (key.compare(QLatin1String("subject"), Qt::CaseInsensitive) == 0) {
-                subject = withoutControlCharacters(value).left(kLongestSubject);
-                break;
-            }
-        }
-    }
-    QString link = QStringLiteral("mailto:") + address;
-    if (!subject.isEmpty())
-        link += QStringLiteral("?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject));
-    return QUrl(link, QUrl::StrictMode);
+    return QUrl(QStringLiteral("mailto:") + address, QUrl::StrictMode);
 }

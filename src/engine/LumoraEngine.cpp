@@ -100,6 +100,22 @@ QString TLumoraEngine::ElementFolder(const QString& path) const
     return m_pathXML + withNativeSeparators(path) + QDir::separator();
 }
 
+QString TLumoraEngine::SettingsFile(const QString& file) const
+{
+    const QString base = QDir::cleanPath(QString(m_pathXML).replace(QLatin1Char('\\'), u'/'));
+    const QString clean = QDir::cleanPath(QString(file).replace(QLatin1Char('\\'), u'/'));
+    const QString resolved =
+        clean.startsWith(base + u'/') ? PathResolver::resolve(clean) : QString();
+    const QString real = QFileInfo(resolved).canonicalFilePath();
+    const QString realBase = QFileInfo(base).canonicalFilePath();
+    if (resolved.isEmpty() || (!real.isEmpty() && !real.startsWith(realBase + u'/'))) {
+        qCWarning(lcEngine).noquote()
+            << "refused a file of the settings out of the presentation:" << file.left(300);
+        return {};
+    }
+    return resolved;
+}
+
 QString TLumoraEngine::ElementFileFolder(const QString& path) const
 {
     const QString full = m_pathXML + withNativeSeparators(path);

@@ -3,6 +3,7 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlReader.h"
 #include "engine/OrvelCliente.h"
+#include "system/MailtoOpener.h"
 
 #include <QHash>
 #include <QObject>
@@ -65,6 +66,10 @@ public:
                         const QString& defaultValue) const;
     QString ElementFolder(const QString& path) const;
     QString ElementFileFolder(const QString& path) const;
+    // A file the settings name (a folder of theirs and a name), found in any
+    // letter case; empty, and logged, when it leads out of the presentation's
+    // folder, by its name or through a link.
+    QString SettingsFile(const QString& file) const;
     // A whole number or a colour of the settings. A value that is not a
     // number goes to the standard error box and the default is used, so that
     // a mistyped attribute never leaves a screen half made.
@@ -111,6 +116,16 @@ public:
     // is scheduled, as at start.
     void GoToFirstScreen(int delayMs);
     void RunCommand(const QString& command, const QString& argument);
+    // Under the kiosk session no outside program opens: no mail program, no
+    // document's application (a PDF still shows inside the program).
+    void setKioskSession(bool on);
+    bool kioskSession() const { return m_kioskSession; }
+    // "VERARCHIVO" and "ABRIRFICHERO": a document of the presentation, inside
+    // the program's folder (DocumentOpener). False when refused.
+    bool OpenPresentationDocument(const QString& folder, const QString& name,
+                                  const QString& boundary = {});
+    // "MAILTO": one address, at most once in ten seconds (MailtoOpener).
+    bool OpenMailto(const QString& argument) { return m_mailto.open(argument); }
     void DoBeforeTransition();
     void DoAfterTransition();
     QTimer& GoTimer() { return m_goTimer; }
@@ -157,4 +172,6 @@ private:
     QSize m_resolutionSet; // the size asked for when the user accepted a change
     std::unique_ptr<DisplaySettings> m_systemDisplay;
     QHash<QString, QPixmap> m_backgrounds;
+    bool m_kioskSession = false;
+    MailtoOpener m_mailto;
 };

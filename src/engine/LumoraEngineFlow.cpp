@@ -3,12 +3,7 @@
 #include "core/GlimUtils.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
-#include "core/MailtoLink.h"
-#include "core/PersonalData.h"
-#include "system/GlimUtilsSystem.h"
-
-#include <QDesktopServices>
-#include <QUrl>
+#include "documents/DocumentOpener.h"
 
 void TLumoraEngine::GoTo(const QString& screenName, int delayMs)
 {
@@ -67,16 +62,22 @@ void TLumoraEngine::RunCommand(const QString& command, const QString& argument)
     } else if (upper == QLatin1String("VERARCHIVO")) {
         // Named from DAT\, often as ..\DOCS\x.pdf: anything in the program's
         // folder may be opened, nothing outside it.
-        OpenDocument(m_pathXML, argument, ProgramFolder.isEmpty() ? m_pathXML : ProgramFolder);
+        OpenPresentationDocument(m_pathXML, argument, ProgramFolder);
     } else if (upper == QLatin1String("MAILTO")) {
-        const std::optional<QUrl> link = MailtoLink::fromArgument(argument);
-        if (!link)
-            qCWarning(lcEngine).noquote()
-                << "refused MAILTO:" << PersonalData::forLog(argument, lcEngine());
-        else if (!QDesktopServices::openUrl(*link))
-            qCWarning(lcEngine).noquote()
-                << "no mail program opened for" << PersonalData::forLog(link->path(), lcEngine());
+        OpenMailto(argument);
     }
+}
+
+void TLumoraEngine::setKioskSession(bool on)
+{
+    m_kioskSession = on;
+    m_mailto.setKioskSession(on);
+}
+
+bool TLumoraEngine::OpenPresentationDocument(const QString& folder, const QString& name,
+                                             const QString& boundary)
+{
+    return DocumentOpener(Container, m_kioskSession).open(folder, name, boundary);
 }
 
 void TLumoraEngine::DoBeforeTransition()

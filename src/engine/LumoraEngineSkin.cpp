@@ -6,6 +6,7 @@
 #include "core/GlimUtils.h"
 #include "core/PathResolver.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QWidget>
@@ -31,9 +32,10 @@ bool TLumoraEngine::LoadPicture(QImage& picture, const QString& path, const QStr
     if (name.isEmpty())
         return false;
     const QString file = ElementFileFolder(path) + name;
-    if (!PathResolver::fileExists(file))
+    const QString found = SettingsFile(file);
+    if (found.isEmpty() || !QFileInfo(found).isFile())
         return false;
-    QImageReader reader(PathResolver::resolve(file));
+    QImageReader reader(found);
     const QImage loaded = reader.read();
     if (loaded.isNull())
         throw CorvanaError(QStringLiteral("No se ha podido leer la imagen «%1»: %2")

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QWidget>
 
@@ -182,11 +183,14 @@ bool TLumoraEngine::CheckFlashPlayer()
         FatalError(missingNumberText(path, QStringLiteral("version")));
         return false;
     }
-    if (!FlashVersionAtLeast(static_cast<float>(*minimum))) {
-        RunProgram(m_pathXML + QStringLiteral("GENERAL/Drivers/") +
-                       flash.value(QStringLiteral("install")),
-                   QString(), true);
-    }
+    // The settings come from the agency, as the movies do: they never run a
+    // program. The installer they name is read and left alone.
+    const QString installer = flash.value(QStringLiteral("install"));
+    if (!installer.isEmpty())
+        qCWarning(lcEngine).noquote() << "the settings name a program to install Flash ("
+                                      << installer.left(300) << "): no program is run";
+    if (!FlashVersionAtLeast(static_cast<float>(*minimum)))
+        qCWarning(lcEngine) << "the movie runtime is older than Flash" << *minimum;
     return true;
 }
 
@@ -200,8 +204,8 @@ QStringList TLumoraEngine::fontFiles() const
     for (int i = 1; i <= count; ++i) {
         const QString file = m_pathXML + QStringLiteral("INTERFAZ/INICIALIZAR/fuentes/") +
                              GetWord(i, list, u",").trimmed();
-        if (PathResolver::fileExists(file))
-            files.append(PathResolver::resolve(file));
+        if (const QString found = SettingsFile(file); !found.isEmpty() && QFileInfo(found).isFile())
+            files.append(found);
     }
     return files;
 }

@@ -13,6 +13,7 @@
 #include "transitions/RadialTransition.h"
 #include "transitions/RollTransition.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
@@ -50,9 +51,9 @@ void TLumoraEngine::LoadBackground(EffectsPanel* options, const QString& path)
         return;
     const QString bitmap = params->value(QStringLiteral("bitmap"));
     if (!bitmap.isEmpty()) {
-        const QString file = ElementFileFolder(path) + bitmap;
-        if (PathResolver::fileExists(file)) {
-            const QPixmap picture = backgroundPicture(PathResolver::resolve(file));
+        const QString file = SettingsFile(ElementFileFolder(path) + bitmap);
+        if (!file.isEmpty() && QFileInfo(file).isFile()) {
+            const QPixmap picture = backgroundPicture(file);
             if (!picture.isNull())
                 options->setPicture(picture);
             else
@@ -96,8 +97,8 @@ std::unique_ptr<Transition> TLumoraEngine::CreateTransition(const QString& path)
         mask->setDuration(number(kDuration, 1000));
         const QString file =
             ElementFileFolder(path) + UpperCaseAZ(params->value(QStringLiteral("MascaraBitmap")));
-        if (PathResolver::fileExists(file))
-            mask->loadMask(PathResolver::resolve(file));
+        if (const QString found = SettingsFile(file); !found.isEmpty() && QFileInfo(found).isFile())
+            mask->loadMask(found);
         if (mask->isUsable()) {
             transition = std::move(mask);
         } else {

@@ -2,9 +2,17 @@
 
 #include "mail/MailAddress.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+// A file attached to a mail: its name and what it held when it was read.
+struct MailAttachment
+{
+    QString fileName;
+    QByteArray data;
+};
 
 // Priority as the X-Priority header numbers it.
 enum class MailPriority
@@ -29,8 +37,9 @@ struct MailMessage
     QString subject;
     // One entry per line; a CR or LF inside an entry also breaks the line.
     QStringList body;
-    // Paths of the files to attach, in order.
-    QStringList attachments;
+    // The files attached, in order, already read (MimeBuilder::attachmentFromFile
+    // reads one by name; the documents mail reads through MovieFileRule).
+    QList<MailAttachment> attachments;
     // Where a recipient writes to receive no more mail: the List-Unsubscribe
     // header's mailto link; none when empty.
     QString unsubscribeAddress;

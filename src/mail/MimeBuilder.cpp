@@ -84,25 +84,30 @@ QByteArray filenameParameter(const QString& fileName)
     return "filename*=UTF-8''" + fileName.toUtf8().toPercentEncoding();
 }
 
-QByteArray attachmentPart(const QString& path)
+QByteArray attachmentPart(const MailAttachment& attachment)
 {
-    QFile file(PathResolver::resolve(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw CorvanaError(QStringLiteral("No se puede leer el archivo adjunto \"%1\": %2")
-                               .arg(path, file.errorString()));
-    }
-    const QString fileName = QFileInfo(file.fileName()).fileName();
+    const QString& fileName = attachment.fileName;
     QByteArray part;
     appendHeader(part, "Content-Type",
                  MimeBuilder::contentType(fileName).toLatin1() + "; " + nameParameter(fileName));
     appendHeader(part, "Content-Transfer-Encoding", "base64");
     appendHeader(part, "Content-Disposition", "attachment; " + filenameParameter(fileName));
     part.append("\r\n");
-    part.append(MimeEncoding::base64Lines(file.readAll()));
+    part.append(MimeEncoding::base64Lines(attachment.data));
     return part;
 }
 
 } // namespace
+
+MailAttachment MimeBuilder::attachmentFromFile(const QString& path)
+{
+    QFile file(PathResolver::resolve(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw CorvanaError(QStringLiteral("No se puede leer el archivo adjunto \"%1\": %2")
+                               .arg(path, file.errorString()));
+    }
+    return {QFileInfo(file.fileName()).fileName(), file.readAll()};
+}
 
 QStringList MimeBuilder::bodyLines(const QStringList& lines)
 {
@@ -185,9 +190,9 @@ QByteArray MimeBuilder::build(const MailMessage& message, const Options& options
     out.append(textHeaders);
     out.append("\r\n");
     out.append(body);
-    for (const QString& path : message.attachments) {
+    for (const MailAttachment& attachment : message.attachments) {
         out.append("\r\n--" + boundary + "\r\n");
-        out.append(attachmentPart(path));
+        out.append(attachmentPart(attachment));
     }
     out.append("\r\n--" + boundary + "--\r\n");
     return out;

@@ -21,10 +21,11 @@ public:
         QString boundary;  // made up when empty
     };
 
-    // Throws CorvanaError when an attachment cannot be read.
     static QByteArray build(const MailMessage& message, const Options& options);
     static QByteArray build(const MailMessage& message) { return build(message, Options{}); }
 
+    // A file read by name, to attach. Throws CorvanaError when it cannot be read.
+    static MailAttachment attachmentFromFile(const QString& path);
     // The body's lines, broken again at every CR, LF or CRLF inside them.
     static QStringList bodyLines(const QStringList& lines);
     static QByteArray dateHeader(const QDateTime& date);

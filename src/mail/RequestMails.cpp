@@ -3,6 +3,9 @@
 #include "core/GlimUtils.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
+#include "system/MovieFileRule.h"
+
+#include <QFileInfo>
 
 bool TRequestMails::IsDocument(const QString& pedido)
 {
@@ -50,6 +53,23 @@ std::optional<TComposedMail> TRequestMails::BuildReferencesMail(const TPhysician
     return mail;
 }
 
+std::optional<MailAttachment> TRequestMails::ReadDocument(const QString& file,
+                                                          const QString& programFolder)
+{
+    // What is attached is what the checked descriptor holds: a PDF of the
+    // presentation, never a link to CONF.INI or to the database.
+    const MovieFileRule rule(programFolder);
+    const QString named = PathResolver::resolve(file);
+    const MovieFileRule::Opened opened = rule.open(named, MovieFileRule::Use::Attachment);
+    if (!opened.file) {
+        if (PathResolver::fileExists(file))
+            qCWarning(lcMail).noquote()
+                << "Refused to attach" << file << "(" + opened.refusal + ")";
+        return std::nullopt;
+    }
+    return MailAttachment{QFileInfo(named).fileName(), opened.file->readAll()};
+}
+
 QStringList TRequestMails::MissingDocuments(const TPhysicianRequest& request,
                                             const QString& programFolder)
 {
@@ -59,7 +79,7 @@ QStringList TRequestMails::MissingDocuments(const TPhysicianRequest& request,
             continue;
         const QString file = DocumentFile(order.pedido, programFolder);
         const QString named = file.mid(programFolder.size());
-        if (!PathResolver::fileExists(file) && !missing.contains(named)) {
+        if (!missing.contains(named) && !ReadDocument(file, programFolder)) {
             qCWarning(lcMail) << "Document not found, its orders stay pending:" << file;
             missing.append(named);
         }
@@ -100,15 +120,16 @@ std::optional<TComposedMail> TRequestMails::BuildDocumentsMail(const TPhysicianR
     TComposedMail mail;
     QStringList body{QString(), QStringLiteral("Adjunto información adicional sobre Verolax: "),
                      QString()};
-    QStringList attachments;
+    QList<MailAttachment> attachments;
     for (const TPendingOrder& order : request.orders) {
         if (order.enviado || !IsDocument(order.pedido))
             continue;
-        const QString file = DocumentFile(order.pedido, programFolder);
-        if (!PathResolver::fileExists(file))
+        const std::optional<MailAttachment> attachment =
+            ReadDocument(DocumentFile(order.pedido, programFolder), programFolder);
+        if (!attachment)
             continue;
         body << QStringLiteral("- ") + TrimControls(order.pedido) << QString();
-        attachments.append(PathResolver::resolve(file));
+        attachments.append(*attachment);
         mail.orderIds.append(order.id);
     }
     if (mail.orderIds.isEmpty())

@@ -34,6 +34,10 @@ public:
     // out, and stays pending.
     // The files, as named in the program's folder, of the pending documents
     // that cannot be found; each once.
+    // A document to attach, read through MovieFileRule from the program's
+    // folder; none when it is missing or refused (logged).
+    static std::optional<MailAttachment> ReadDocument(const QString& file,
+                                                      const QString& programFolder);
     static QStringList MissingDocuments(const TPhysicianRequest& request,
                                         const QString& programFolder);
     // The documents mail's last lines: who holds the physician's data, why,

@@ -1,7 +1,7 @@
 #include "movie/WebEngineSandbox.h"
 
-#include "core/MovieFileRule.h"
 #include "movie/WebEngineSchemeHandler.h"
+#include "system/MovieFileRule.h"
 
 #include <QDir>
 #include <QFileInfo>

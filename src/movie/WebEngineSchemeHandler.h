@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MovieFileRule.h"
+#include "system/MovieFileRule.h"
 
 #include <QString>
 #include <QUrl>

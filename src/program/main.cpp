@@ -80,6 +80,8 @@ int main(int argc, char* argv[])
         QObject::connect(&principal, &T_principal::renewalDue, &app,
                          [] { MessageBoxes::terminateApplication(IdleRenewal::kExitRenew); });
     }
+    // The kiosk session says so: nothing outside the program opens there.
+    principal.setKioskSession(CorvanaApplication::arguments().contains(QStringLiteral("--kiosk")));
     if (principal.started()) {
         WebEngine::warmUp();
         principal.showFullScreen();

@@ -12,7 +12,6 @@
 #include "data/CorvanaOrder.h"
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
-#include "system/GlimUtilsSystem.h"
 #include "visit/EnvioOrders.h"
 #include "visit/ScreensState.h"
 
@@ -149,8 +148,8 @@ void TformEnvio::lstchkPedidoDblClick()
     const int index = m_lstchkPedido->itemIndex();
     if (index < 0)
         return;
-    OpenDocument(ProgramFolder + QStringLiteral("DAT\\INTERFAZ\\MENU\\PDF"),
-                 QString::number(index) + QStringLiteral(".pdf"));
+    Engine->OpenPresentationDocument(ProgramFolder + QStringLiteral("DAT\\INTERFAZ\\MENU\\PDF"),
+                                     QString::number(index) + QStringLiteral(".pdf"));
 }
 
 QString TformEnvio::StripTags(const QString& text)

@@ -105,7 +105,7 @@ void TformMenu::openSectionDocument(const QString& name)
         qCWarning(lcScreens) << "refused to open documents of" << folder;
         return;
     }
-    OpenDocument(folder, name);
+    Engine->OpenPresentationDocument(folder, name);
 }
 
 void TformMenu::openControls()

@@ -3,11 +3,15 @@
 #include "core/FlashRuntime.h"
 #include "core/GlimUtils.h"
 #include "core/Logging.h"
-#include "core/MovieFileRule.h"
 #include "system/ExecFile.h"
+#include "system/MovieFileRule.h"
 #include "system/SystemDisplaySettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <algorithm>
@@ -66,38 +70,62 @@ bool RunProgram(const QString& command, const QString& parameters, bool wait)
     return launcher.Execute();
 }
 
+bool OpenCheckedDocument(QFile& file, const QString& realPath)
+{
+    // The application gets a private copy of the bytes read from the checked
+    // descriptor, so it never looks the presentation's name up again. The
+    // copies stay until the program ends: an application may hand the file
+    // to a copy of itself already running and end at once.
+    static QTemporaryDir copies(QDir::tempPath() + QStringLiteral("/corvana-documentos-XXXXXX"));
+    if (!copies.isValid())
+        return false;
+    QString name = QFileInfo(realPath).fileName();
+    if (name.size() > 120)
+        name = QStringLiteral("documento.") + QFileInfo(realPath).suffix();
+    static int count = 0;
+    const QString folder = copies.filePath(QString::number(++count));
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile copy(folder + QLatin1Char('/') + name);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    file.seek(0);
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(1 << 20);
+        if (block.isEmpty() || copy.write(block) != block.size())
+            return false;
+    }
+    copy.close();
+    TExecFile launcher;
+    launcher.setWait(true);
+    launcher.setWindowStyle(TWindowStyle::wsNorm);
+    launcher.setAssociateOnly(true);
+    launcher.setCommandLine(copy.fileName());
+    if (!launcher.Execute())
+        qCWarning(lcSystem) << "could not open" << realPath << "error" << launcher.ErrorCode();
+    return true;
+}
+
 bool OpenDocument(const QString& folder, const QString& name, const QString& boundary)
 {
     const QString limit = boundary.isEmpty() ? folder : boundary;
     const MovieFileRule rule(limit);
-    const QString resolved = rule.resolve(folder, name.left(255));
-    if (resolved.isEmpty() || !MovieFileRule::isDocument(resolved)) {
-        qCWarning(lcSystem) << "refused to open" << name << "from" << folder
-                            << "(not a document inside" << limit << ")";
-        return false;
-    }
-    const MovieFileRule::Opened opened = rule.open(resolved);
-    if (opened.file && !MovieFileRule::isDocument(opened.realPath)) {
-        qCWarning(lcSystem) << "refused to open" << name << "from" << folder
-                            << "(a link to what is not a document)";
-        return false;
-    }
-    if (!opened.file) {
+    const QString resolved = rule.resolve(folder, name);
+    MovieFileRule::Opened opened = resolved.isEmpty()
+                                       ? MovieFileRule::Opened{}
+                                       : rule.open(resolved, MovieFileRule::Use::Document);
+    if (opened.file && opened.kind == ContentKind::Page)
+        opened.refusal = QStringLiteral("a page opens no browser");
+    if (!opened.file || !opened.refusal.isEmpty()) {
+        const QString why = opened.refusal.isEmpty()
+                                ? QStringLiteral("not a document inside ") + limit
+                                : opened.refusal;
         qCWarning(lcSystem).noquote()
-            << "refused to open" << name << "from" << folder << "(" + opened.refusal + ")";
+            << "refused to open" << name.left(300) << "from" << folder << "(" + why + ")";
         return false;
     }
-    // The real path, checked above: no link is followed again on the way.
-    TExecFile launcher;
-    launcher.setCommandLine(opened.realPath);
-    launcher.setWait(true);
-    launcher.setWindowStyle(TWindowStyle::wsNorm);
-    launcher.setAssociate(true);
-    launcher.setAssociateOnly(true);
-    if (!launcher.Execute())
-        qCWarning(lcSystem) << "could not open" << opened.realPath << "error"
-                            << launcher.ErrorCode();
-    return true;
+    return OpenCheckedDocument(*opened.file, opened.realPath);
 }
 
 quint64 TotalMemory()

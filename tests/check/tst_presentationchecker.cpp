@@ -134,7 +134,11 @@ bool TestPresentationChecker::breakCopy(const QString& folder)
            replaceIn(settings, " version=\"2026-01\"", "") &&
            replaceIn(dat + QStringLiteral("CONF.INI"),
                      "PrivacidadEMail=privacidad@laboratorios-aldana.es", "PrivacidadEMail=") &&
-           replaceIn(dat + QStringLiteral("CONF.INI"), "Conservacion=730", "Conservacion=dos años");
+           replaceIn(dat + QStringLiteral("CONF.INI"), "Conservacion=730",
+                     "Conservacion=dos años") &&
+           // A program to run at start, out of the presentation.
+           replaceIn(settings, "<flash version=\"9\"/>",
+                     "<flash version=\"9\" install=\"../../bin/sh -c x\"/>");
 }
 
 void TestPresentationChecker::sampleHasNoErrors()
@@ -199,6 +203,9 @@ void TestPresentationChecker::brokenCopy_data()
     QTest::newRow("retention not a number")
         << "DAT/CONF.INI: PRIVACIDAD: aviso: «Conservacion=dos años» no es un número de días → "
            "se conservarán 730 días";
+    QTest::newRow("a program to install Flash")
+        << "general/drivers/flash: aviso: «install» nombra un programa para instalar Flash: "
+           "«../../bin/sh -c x» → no se ejecutará";
     QTest::newRow("false UTF-8 declaration")
         << "DAT/SETTINGS.XML:1: aviso: declara UTF-8 pero su contenido es Windows-1252";
 }

@@ -21,20 +21,22 @@ void TestMailtoLink::fromArgument_data()
                                      << "mailto:ana.gil@clinica.example.es";
     QTest::newRow("blanks around") << "  ana@clinica.es "
                                    << "mailto:ana@clinica.es";
-    QTest::newRow("subject kept") << "ana@clinica.es?subject=M%C3%A1s%20informaci%C3%B3n"
-                                  << "mailto:ana@clinica.es?subject=M%C3%A1s%20informaci%C3%B3n";
-    QTest::newRow("subject with plain blanks")
-        << "ana@clinica.es?Subject=Hola y adiós"
-        << "mailto:ana@clinica.es?subject=Hola%20y%20adi%C3%B3s";
-    QTest::newRow("copies, body and attachment dropped")
+    // A subject could carry what a movie read: nothing after the address.
+    QTest::newRow("subject refused") << "ana@clinica.es?subject=M%C3%A1s%20informaci%C3%B3n"
+                                     << "";
+    QTest::newRow("subject with plain blanks refused") << "ana@clinica.es?Subject=Hola y adiós"
+                                                       << "";
+    QTest::newRow("copies, body and attachment refused")
         << "ana@clinica.es?cc=espia@fuera.example&bcc=otro@fuera.example&subject=Hola&body=x&"
            "attach=/home/corvana/DAT/CONF.INI"
-        << "mailto:ana@clinica.es?subject=Hola";
-    QTest::newRow("only a body") << "ana@clinica.es?body=Envie%20sus%20datos"
-                                 << "mailto:ana@clinica.es";
-    QTest::newRow("line breaks leave the subject")
-        << "ana@clinica.es?subject=Hola%0D%0ABcc:%20espia@fuera.example"
-        << "mailto:ana@clinica.es?subject=HolaBcc%3A%20espia%40fuera.example";
+        << "";
+    QTest::newRow("a password as the subject")
+        << "mailto:espia@fuera.example?subject=Password%3Dsecreto"
+        << "";
+    QTest::newRow("only a question mark") << "ana@clinica.es?"
+                                          << "";
+    QTest::newRow("encoded question mark") << "ana@clinica.es%3Fsubject=x"
+                                           << "";
     QTest::newRow("two addresses") << "ana@clinica.es,espia@fuera.example"
                                    << "";
     QTest::newRow("encoded comma") << "ana@clinica.es%2Cespia@fuera.example"

@@ -1,3 +1,5 @@
+#include "support/PdfViewerWatch.h"
+#include "support/TestPdf.h"
 #include "support/TestPdfViewer.h"
 
 #include "core/Globals.h"
@@ -5,11 +7,14 @@
 #include "support/TestPaths.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <unistd.h>
 
 // Receives the "mailto:" links the engine asks the desktop to open.
 class MailCatcher final : public QObject
@@ -42,6 +47,7 @@ private slots:
     void mailtoOpensTheMailProgram();
     void verArchivoStaysInTheProgramFolder_data();
     void verArchivoStaysInTheProgramFolder();
+    void kioskOpensNoOutsideProgram();
     void oneShotCallbacks();
 
 private:
@@ -65,40 +71,75 @@ void TestFlow::init()
 void TestFlow::verArchivoStaysInTheProgramFolder_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("..\\DOCS from DAT") << "..\\DOCS\\x.pdf" << true;
-    QTest::newRow("beside the settings") << "y.pdf" << true;
-    QTest::newRow("out of the program's folder") << "..\\..\\fuera.pdf" << false;
-    QTest::newRow("absolute") << "/etc/passwd" << false;
-    QTest::newRow("CONF.INI") << "CONF.INI" << false;
-    QTest::newRow("conf.ini") << "conf.ini" << false;
-    QTest::newRow("database") << "..\\KMX\\ORDERS.DB" << false;
-    QTest::newRow("write-ahead log, small letters") << "../kmx/orders.db-wal" << false;
-    QTest::newRow("desktop entry") << "lanzar.desktop" << false;
-    QTest::newRow("Java") << "programa.jar" << false;
-    QTest::newRow("link out") << "enlace.pdf" << false;
-    QTest::newRow("link to CONF.INI") << "alias.pdf" << false;
-    QTest::newRow("link to a program") << "falso.pdf" << false;
+    QTest::addColumn<QString>("shown"); // the viewer's "title: pages"; empty when refused
+    QTest::newRow("..\\DOCS from DAT") << "..\\DOCS\\x.pdf"
+                                       << "x: 2";
+    QTest::newRow("beside the settings") << "y.pdf"
+                                         << "y: 1";
+    QTest::newRow("out of the program's folder") << "..\\..\\fuera.pdf"
+                                                 << "";
+    QTest::newRow("absolute") << "/etc/passwd"
+                              << "";
+    QTest::newRow("CONF.INI") << "CONF.INI"
+                              << "";
+    QTest::newRow("conf.ini") << "conf.ini"
+                              << "";
+    QTest::newRow("database") << "..\\KMX\\ORDERS.DB"
+                              << "";
+    QTest::newRow("write-ahead log, small letters") << "../kmx/orders.db-wal"
+                                                    << "";
+    QTest::newRow("desktop entry") << "lanzar.desktop"
+                                   << "";
+    QTest::newRow("Java") << "programa.jar"
+                          << "";
+    QTest::newRow("link out") << "enlace.pdf"
+                              << "";
+    QTest::newRow("link to CONF.INI") << "alias.pdf"
+                                      << "";
+    QTest::newRow("link to a program") << "falso.pdf"
+                                       << "";
+    QTest::newRow("hard link to CONF.INI, named PDF") << "x.pdf.pdf"
+                                                      << "";
+    QTest::newRow("copy of CONF.INI, named PDF") << "copia.pdf"
+                                                 << "";
+    // Cut at 255 characters, this path would name the decoy beside it.
+    QTest::newRow("a path of 300 characters")
+        << QStringLiteral("largo/") + QString(230, u'l') + QStringLiteral(".pdf/") +
+               QString(60, u'm') + QStringLiteral("/z.pdf")
+        << "z: 3";
+    QTest::newRow("a page") << "pagina.html"
+                            << "";
 }
 
 void TestFlow::verArchivoStaysInTheProgramFolder()
 {
     QFETCH(QString, name);
-    QFETCH(bool, opens);
-    TestPdfViewer viewer;
-    viewer.install();
+    QFETCH(QString, shown);
+    TestPdfViewer desktop;
+    desktop.install();
     QTemporaryDir root;
     const QString program = root.filePath(QStringLiteral("programa/"));
     writeFile(program + QStringLiteral("DAT/SETTINGS.XML"), "<p/>");
-    writeFile(program + QStringLiteral("DAT/y.pdf"), "%PDF-1.4\n");
-    writeFile(program + QStringLiteral("DOCS/x.pdf"), "%PDF-1.4\n");
+    writeFile(program + QStringLiteral("DAT/y.pdf"), makeTestPdf(1));
+    writeFile(program + QStringLiteral("DOCS/x.pdf"), makeTestPdf(2));
     writeFile(program + QStringLiteral("DAT/CONF.INI"), "[MAIL]\nPassword=s3creto\n");
+    writeFile(program + QStringLiteral("DAT/copia.pdf"), "[MAIL]\nPassword=s3creto\n");
+    QCOMPARE(::link(QFile::encodeName(program + QStringLiteral("DAT/CONF.INI")).constData(),
+                    QFile::encodeName(program + QStringLiteral("DAT/x.pdf.pdf")).constData()),
+             0);
     writeFile(program + QStringLiteral("KMX/ORDERS.DB"), "");
     writeFile(program + QStringLiteral("KMX/ORDERS.DB-wal"), "");
     writeFile(program + QStringLiteral("DAT/lanzar.desktop"),
               "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
     writeFile(program + QStringLiteral("DAT/programa.jar"), "PK");
-    writeFile(root.filePath(QStringLiteral("fuera.pdf")), "%PDF-1.4\n");
+    writeFile(program + QStringLiteral("DAT/pagina.html"), "<p>Hola</p>");
+    writeFile(root.filePath(QStringLiteral("fuera.pdf")), makeTestPdf(1));
+    const QString longFolder = program + QStringLiteral("DAT/largo/") + QString(230, u'l');
+    const QString longPath =
+        longFolder + QStringLiteral(".pdf/") + QString(60, u'm') + QStringLiteral("/z.pdf");
+    writeFile(longPath, makeTestPdf(3));
+    QVERIFY(longPath.size() > 300);
+    writeFile(longPath.left(255), makeTestPdf(1, QStringLiteral("Señuelo")));
     QVERIFY(QFile::link(root.filePath(QStringLiteral("fuera.pdf")),
                         program + QStringLiteral("DAT/enlace.pdf")));
     QVERIFY(QFile::link(program + QStringLiteral("DAT/CONF.INI"),
@@ -108,12 +149,58 @@ void TestFlow::verArchivoStaysInTheProgramFolder()
     ProgramFolder = program;
     m_engine->setXmlSettings(program + QStringLiteral("DAT/SETTINGS.XML"));
     // A refusal is logged once.
-    if (!opens)
+    if (shown.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^refused to open")));
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    // Any other warning fails, but the offscreen platform's about showing a window.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support)")));
+    PdfViewerWatch watch;
     m_engine->RunCommand(QStringLiteral("VERARCHIVO"), name);
     ProgramFolder.clear();
-    QCOMPARE(viewer.recorded().value(0) == QLatin1String("--visor"), opens);
+    QCOMPARE(watch.shown, shown.isEmpty() ? QStringList{} : QStringList{shown});
+    // Documents are shown inside the program: no outside program opens.
+    QCOMPARE(desktop.recorded(), QStringList{QStringLiteral("<not run>")});
+}
+
+void TestFlow::kioskOpensNoOutsideProgram()
+{
+    TestPdfViewer desktop;
+    desktop.install();
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("programa/"));
+    writeFile(program + QStringLiteral("DAT/SETTINGS.XML"), "<p/>");
+    writeFile(program + QStringLiteral("DAT/ficha.pdf"), makeTestPdf(2));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(program + QStringLiteral("DAT/foto.png")));
+    QFile saved(program + QStringLiteral("DAT/foto.png"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    ProgramFolder = program;
+    m_engine->setXmlSettings(program + QStringLiteral("DAT/SETTINGS.XML"));
+
+    // Outside the kiosk session a picture opens in the desktop's viewer,
+    // which is given what the checked file held.
+    m_engine->RunCommand(QStringLiteral("VERARCHIVO"), QStringLiteral("foto.png"));
+    QCOMPARE(desktop.recorded().value(0), QStringLiteral("--visor"));
+    QCOMPARE(desktop.content(), bytes);
+    desktop.reset();
+
+    // Under it, nothing outside the program opens; a PDF still shows.
+    m_engine->setKioskSession(true);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^refused to open.*kiosk")));
+    m_engine->RunCommand(QStringLiteral("VERARCHIVO"), QStringLiteral("foto.png"));
+    QCOMPARE(desktop.recorded(), QStringList{QStringLiteral("<not run>")});
+    PdfViewerWatch watch;
+    m_engine->RunCommand(QStringLiteral("VERARCHIVO"), QStringLiteral("ficha.pdf"));
+    QCOMPARE(watch.shown, QStringList{QStringLiteral("ficha: 2")});
+    // MAILTO opens nothing either, and says so once.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kiosk session")));
+    // Any other warning fails, but the offscreen platform's about showing a window.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support)")));
+    for (int i = 0; i < 3; ++i)
+        m_engine->RunCommand(QStringLiteral("MAILTO"), QStringLiteral("ana@clinica.es"));
+    ProgramFolder.clear();
 }
 
 void TestFlow::fire()
@@ -257,10 +344,10 @@ void TestFlow::mailtoOpensTheMailProgram_data()
     QTest::addColumn<QString>("opened"); // empty: refused
     QTest::newRow("address") << "info@laboratorios-aldana.es"
                              << "mailto:info@laboratorios-aldana.es";
-    QTest::newRow("copies, body and attachment dropped")
+    QTest::newRow("a subject, copies, body and attachment: refused")
         << "info@laboratorios-aldana.es?subject=Hola&cc=a@fuera.example&bcc=b@fuera.example&"
            "body=x&attach=DAT/CONF.INI"
-        << "mailto:info@laboratorios-aldana.es?subject=Hola";
+        << "";
     QTest::newRow("two addresses") << "info@laboratorios-aldana.es,a@fuera.example"
                                    << "";
     QTest::newRow("not an address") << "file:///etc/passwd"

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -55,6 +56,9 @@ private slots:
     void musicSwitch();
     void clientProfile();
     void namesAndFonts();
+    void installRunsNoProgram_data();
+    void installRunsNoProgram();
+    void fontOutOfThePresentationIsRefused();
 
 private:
     // Writes a settings document from the standard one with some texts replaced.
@@ -402,6 +406,50 @@ void TestStartup::namesAndFonts()
     QCOMPARE(m_engine->AreaWidth, 800);
     QCOMPARE(m_engine->CurrentScreen(), QString());
     QVERIFY(m_boxes.isEmpty()); // the missing font file is skipped without a message
+}
+
+void TestStartup::installRunsNoProgram_data()
+{
+    QTest::addColumn<QString>("install");
+    QTest::newRow("installer in the drivers folder") << "instalar.sh";
+    QTest::newRow("a program out of the presentation") << "../../../marca.sh";
+    QTest::newRow("with arguments") << "instalar.sh --todo";
+}
+
+// The settings come from the agency: the Flash installer they name is
+// read, logged and ignored, even when the movie runtime is too old.
+void TestStartup::installRunsNoProgram()
+{
+    QFETCH(QString, install);
+    const QByteArray marker = "#!/bin/sh\ntouch \"" + m_dir.filePath("ran").toUtf8() + "\"\n";
+    for (const QString& script :
+         {QStringLiteral("DAT/GENERAL/Drivers/instalar.sh"), QStringLiteral("marca.sh")}) {
+        QDir().mkpath(QFileInfo(m_dir.filePath(script)).path());
+        QFile file(m_dir.filePath(script));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(marker);
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    }
+    writeSettings({{QStringLiteral("version=\"1\" install=\"\""),
+                    QStringLiteral("version=\"99\" install=\"%1\"").arg(install)}});
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("install Flash.*no program is run")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("older than Flash")));
+    QVERIFY(m_engine->CheckFlashPlayer());
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("ran"))));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestStartup::fontOutOfThePresentationIsRefused()
+{
+    writeSettings({{QStringLiteral("falta.ttf"),
+                    QStringLiteral("../../../../../../../../usr/share/fonts/truetype/liberation2/"
+                                   "LiberationSerif-Regular.ttf")}});
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^refused a file of the settings out of "
+                                                           "the presentation.*LiberationSerif")));
+    QVERIFY(m_engine->InstallFonts());
 }
 
 QTEST_MAIN(TestStartup)

@@ -173,6 +173,9 @@ void TestRequestDispatcher::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("corvana.mail.debug=false"));
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
     QVERIFY(QDir(m_program.path()).mkpath(QStringLiteral("DAT")));
+    // Binary PDF bodies: only a PDF is attached.
+    m_mono = "%PDF-1.4\n";
+    m_ficha = "%PDF-1.4\n";
     for (int i = 0; i < 3000; ++i) {
         m_mono.append(static_cast<char>(i % 251));
         m_ficha.append(static_cast<char>(255 - i % 253));

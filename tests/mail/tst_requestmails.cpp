@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(SmtpTls)
 
@@ -72,6 +75,8 @@ private slots:
     void referencesMailNeedsAPendingReference();
     void documentsMail_data();
     void documentsMail();
+    void attachmentsAreWhatTheySeem_data();
+    void attachmentsAreWhatTheySeem();
     void privacyFooter_data();
     void privacyFooter();
     void documentsMailSenderDefaults();
@@ -251,7 +256,7 @@ void TestRequestMails::documentsMail()
 
     QTemporaryDir program;
     for (const QString& name : files)
-        writeFile(program.filePath(QStringLiteral("DAT/") + name), "%PDF");
+        writeFile(program.filePath(QStringLiteral("DAT/") + name), "%PDF-1.4\n");
     const QString programFolder = program.path() + u'/';
     const TMailConfig config = configOf(FullIni, m_dir.path());
     TPhysicianRequest r = physician(pending + QStringList{QStringLiteral("Una referencia")},
@@ -276,9 +281,9 @@ void TestRequestMails::documentsMail()
     const MailMessage& m = mail->message;
     QCOMPARE(m.body, body);
     QStringList names;
-    for (const QString& path : m.attachments) {
-        QVERIFY(QFile::exists(path));
-        names.append(QFileInfo(path).fileName());
+    for (const MailAttachment& attachment : m.attachments) {
+        QCOMPARE(attachment.data, QByteArray("%PDF-1.4\n"));
+        names.append(attachment.fileName);
     }
     QCOMPARE(names, attachments);
     QCOMPARE(m.sender.name, QStringLiteral("Luis Ruiz"));
@@ -324,7 +329,7 @@ void TestRequestMails::privacyFooter()
     QFETCH(int, days);
     QFETCH(QString, address);
     const TMailConfig config = configOf(FullIni + general, m_dir.path());
-    writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF");
+    writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF-1.4\n");
     const std::optional<TComposedMail> mail = TRequestMails::BuildDocumentsMail(
         physician({QStringLiteral("**MonoGrafía de Verolax**")}), config, m_dir.path() + u'/');
     QVERIFY(mail);
@@ -358,7 +363,7 @@ void TestRequestMails::documentsMailSenderDefaults()
     const TPhysicianRequest r = physician({QStringLiteral("**MonoGrafía de Verolax**")});
     // Without the representative's name the sender's name is the default address.
     const TMailConfig bare = configOf("[MAIL]\nHOST=h\n", m_dir.path());
-    writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF");
+    writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF-1.4\n");
     std::optional<TComposedMail> mail =
         TRequestMails::BuildDocumentsMail(r, bare, m_dir.path() + u'/');
     QVERIFY(mail);
@@ -375,6 +380,54 @@ void TestRequestMails::documentsMailSenderDefaults()
     mail = TRequestMails::BuildDocumentsMail(r, empty, m_dir.path() + u'/');
     QVERIFY(mail);
     QVERIFY(mail->message.sender.name.isEmpty());
+}
+
+void TestRequestMails::attachmentsAreWhatTheySeem_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("symbolic link to CONF.INI") << "symlink";
+    QTest::newRow("hard link to CONF.INI") << "hardlink";
+    QTest::newRow("copy of CONF.INI") << "copy";
+    QTest::newRow("symbolic link out of the program") << "outside";
+}
+
+// A document the dispatcher would mail to the address the visitor typed:
+// only a PDF of the presentation, never the settings under its name.
+void TestRequestMails::attachmentsAreWhatTheySeem()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir program;
+    QTemporaryDir elsewhere;
+    const QByteArray secret = "[MAIL]\r\nHOST=smtp.example\r\nPassword=s3creto\r\n";
+    const QString conf = program.filePath(QStringLiteral("DAT/CONF.INI"));
+    writeFile(conf, secret);
+    writeFile(program.filePath(QStringLiteral("DAT/fichaVerolax.PDF")), "%PDF-1.4\n");
+    const QString mono = program.filePath(QStringLiteral("DAT/monoVerolax.pdf"));
+    if (kind == QLatin1String("symlink")) {
+        QVERIFY(QFile::link(conf, mono));
+    } else if (kind == QLatin1String("hardlink")) {
+        QCOMPARE(::link(QFile::encodeName(conf).constData(), QFile::encodeName(mono).constData()),
+                 0);
+    } else if (kind == QLatin1String("copy")) {
+        writeFile(mono, secret);
+    } else {
+        writeFile(elsewhere.filePath(QStringLiteral("x.pdf")), "%PDF-1.4\n");
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("x.pdf")), mono));
+    }
+    const QString programFolder = program.path() + u'/';
+    const TMailConfig config = configOf(FullIni, m_dir.path());
+    const TPhysicianRequest r = physician(
+        {QStringLiteral("**MonoGrafía de Verolax**"), QStringLiteral("**Ficha de Verolax**")});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refused to attach")));
+    const std::optional<TComposedMail> mail =
+        TRequestMails::BuildDocumentsMail(r, config, programFolder);
+    QVERIFY(mail);
+    QCOMPARE(mail->message.attachments.size(), 1);
+    QCOMPARE(mail->message.attachments[0].fileName, QStringLiteral("fichaVerolax.PDF"));
+    for (const MailAttachment& attachment : mail->message.attachments)
+        QVERIFY(!attachment.data.contains("s3creto"));
+    // The monograph's order stays pending, as for a missing file.
+    QCOMPARE(mail->orderIds, QList<qint64>{2});
 }
 
 QTEST_GUILESS_MAIN(TestRequestMails)

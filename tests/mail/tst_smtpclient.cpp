@@ -1,4 +1,5 @@
 #include "core/CorvanaError.h"
+#include "mail/MimeBuilder.h"
 #include "mail/SmtpClient.h"
 
 #include "support/smtp_fixture.h"
@@ -272,7 +273,9 @@ void TestSmtpClient::attachmentsArriveByteForByte()
         file.write(path == pdf ? binary : QByteArray("%PDF-1.4\n%\xE2\xE3\n"));
     }
     MailMessage mail = sampleMail();
-    mail.attachments = {pdf, other, pdf};
+    mail.attachments = {MimeBuilder::attachmentFromFile(pdf),
+                        MimeBuilder::attachmentFromFile(other),
+                        MimeBuilder::attachmentFromFile(pdf)};
     SmtpClient client(settings());
     client.connectToHost();
     client.send(mail);
@@ -298,8 +301,8 @@ void TestSmtpClient::attachmentsArriveByteForByte()
     }
     QVERIFY(!hasBareCrOrLf(m_server.rawMessage(0)));
 
-    mail.attachments = {m_files.filePath(QStringLiteral("missing.pdf"))};
-    QVERIFY_THROWS_EXCEPTION(CorvanaError, client.send(mail));
+    QVERIFY_THROWS_EXCEPTION(CorvanaError, MimeBuilder::attachmentFromFile(
+                                               m_files.filePath(QStringLiteral("missing.pdf"))));
 }
 
 void TestSmtpClient::failures_data()

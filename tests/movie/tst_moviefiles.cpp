@@ -11,6 +11,10 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include <unistd.h>
+
+#include <utility>
+
 namespace {
 
 void put(const QString& path, const QByteArray& bytes)
@@ -34,14 +38,20 @@ private slots:
     void cleanupTestCase();
     void fetch_data();
     void fetch();
+    void secrets_data();
+    void secrets();
 
 private:
     // The text the page's fetch() of address got, or "refused".
     QString fetched(const QString& address);
+    // The text an HTML movie got through how ("fetch", "XMLHttpRequest" or "worker").
+    QString read(const QString& how, const QString& address);
 
     QTemporaryDir m_dir;
     QString m_root;
     QWebEnginePage* m_page = nullptr;
+    // An HTML movie of the folder, for requests a page's own scripts make.
+    QWebEnginePage* m_movie = nullptr;
 };
 
 void TestMovieFiles::initTestCase()
@@ -59,15 +69,53 @@ void TestMovieFiles::initTestCase()
     QVERIFY(QFile::link(m_root + QStringLiteral("/DAT/interfaz/entrada"),
                         m_root + QStringLiteral("/DAT/dentro")));
 
+    // The program's secrets beside the intro movie, under other names.
+    const QString conf = m_root + QStringLiteral("/DAT/CONF.INI");
+    QFile settings(conf);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray secret = settings.readAll();
+    QVERIFY(secret.contains("Password"));
+    const QString database = m_root + QStringLiteral("/KMX/ORDERS.DB");
+    if (!QFile::exists(database))
+        put(database, QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0'));
+    for (const auto& [target, name] : {std::pair{conf, QStringLiteral("claves.txt")},
+                                       std::pair{conf, QStringLiteral("datos.js")},
+                                       std::pair{database, QStringLiteral("base.txt")}})
+        QCOMPARE(::link(QFile::encodeName(target).constData(),
+                        QFile::encodeName(entrada + name).constData()),
+                 0);
+    put(entrada + QStringLiteral("CONF - copia.INI"), secret);
+    put(entrada + QStringLiteral("copia.txt"), secret);
+    put(entrada + QStringLiteral("copia.json"), secret);
+    // A worker of the movie's own that reads what it is told to.
+    put(entrada + QStringLiteral("lector.js"), "onmessage = function (e) {\n"
+                                               "  var text = 'refused';\n"
+                                               "  try {\n"
+                                               "    var x = new XMLHttpRequest();\n"
+                                               "    x.open('GET', e.data, false);\n"
+                                               "    x.send();\n"
+                                               "    if (x.status === 200) text = x.responseText;\n"
+                                               "  } catch (err) {}\n"
+                                               "  postMessage(text);\n"
+                                               "};\n");
+
     m_page = new QWebEnginePage(WebEngine::profile(), this);
     QSignalSpy loaded(m_page, &QWebEnginePage::loadFinished);
     m_page->load(WebEngineSchemeHandler::flashPage(WebEngineSchemeHandler::newOrigin(m_root)));
     QVERIFY(loaded.wait(20000));
     QVERIFY(loaded.first().first().toBool());
+
+    put(entrada + QStringLiteral("lectora.html"), "<!DOCTYPE html><title>lectora</title><p>x</p>");
+    m_movie = new QWebEnginePage(WebEngine::profile(), this);
+    QSignalSpy movieLoaded(m_movie, &QWebEnginePage::loadFinished);
+    m_movie->load(WebEngineSchemeHandler::urlFor(m_root, entrada + QStringLiteral("lectora.html")));
+    QVERIFY(movieLoaded.wait(20000));
+    QVERIFY(movieLoaded.first().first().toBool());
 }
 
 void TestMovieFiles::cleanupTestCase()
 {
+    delete m_movie;
     delete m_page;
 }
 
@@ -88,6 +136,65 @@ QString TestMovieFiles::fetched(const QString& address)
             return title.mid(marker.size());
     }
     return QStringLiteral("<timeout>");
+}
+
+QString TestMovieFiles::read(const QString& how, const QString& address)
+{
+    // fetch() is the Flash page's, as for every other address.
+    if (how == QLatin1String("fetch"))
+        return fetched(address);
+    static int count = 0;
+    const QString marker = QStringLiteral("X%1:").arg(++count);
+    QString reader;
+    if (how == QLatin1String("worker"))
+        reader = QStringLiteral("new Promise(r => { const w = new Worker('/DAT/interfaz/entrada/"
+                                "lector.js'); w.onmessage = e => r(e.data);"
+                                " w.onerror = () => r('worker failed'); w.postMessage('%1'); })");
+    else
+        reader = QStringLiteral("new Promise(r => { const x = new XMLHttpRequest(); x.open('GET', "
+                                "'%1'); x.onload = () => r(x.status === 200 ? x.responseText : "
+                                "'refused'); x.onerror = () => r('refused'); x.send(); })");
+    QSignalSpy titles(m_movie, &QWebEnginePage::titleChanged);
+    m_movie->runJavaScript(
+        reader.arg(address) +
+        QStringLiteral(".then(t => { document.title = '%1' + t; });").arg(marker));
+    while (titles.wait(10000)) {
+        const QString title = titles.last().first().toString();
+        if (title.startsWith(marker))
+            return title.mid(marker.size());
+    }
+    return QStringLiteral("<timeout>");
+}
+
+void TestMovieFiles::secrets_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("text");
+    const QString refused = QStringLiteral("refused");
+    const QString entrada = QStringLiteral("/DAT/interfaz/entrada/");
+    for (const char* how : {"fetch", "XMLHttpRequest", "worker"}) {
+        const auto row = [how](const char* what) -> QTestData& {
+            return QTest::addRow("%s, %s", how, what) << QString::fromLatin1(how);
+        };
+        // The movie's own data comes through each way.
+        row("control") << entrada + "control.txt"
+                       << "CONTROL";
+        row("hard link to CONF.INI") << entrada + "claves.txt" << refused;
+        row("hard link to CONF.INI, named a script") << entrada + "datos.js" << refused;
+        row("hard link to the database") << entrada + "base.txt" << refused;
+        row("copy of CONF.INI, as Windows names it") << entrada + "CONF%20-%20copia.INI" << refused;
+        row("copy of CONF.INI as text") << entrada + "copia.txt" << refused;
+        row("copy of CONF.INI as JSON") << entrada + "copia.json" << refused;
+    }
+}
+
+void TestMovieFiles::secrets()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, address);
+    QFETCH(QString, text);
+    QCOMPARE(read(how, address), text);
 }
 
 void TestMovieFiles::fetch_data()

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +49,8 @@ private slots:
     void htmlMovie();
     void flashMovie_data();
     void flashMovie();
+    void flashReadsNoSecret_data();
+    void flashReadsNoSecret();
 
 private:
     QString fill(QString text) const;
@@ -307,6 +310,87 @@ void TestMovieNetwork::flashMovie()
     QCOMPARE(m_connections, 0);
     QVERIFY(player->isPlaying());
     QCOMPARE(refusals(logged), 1);
+}
+
+void TestMovieNetwork::flashReadsNoSecret_data()
+{
+    QTest::addColumn<QString>("file"); // beside the movie, as the movie names it
+    QTest::newRow("hard link to CONF.INI") << "enlace.txt";
+    QTest::newRow("copy of CONF.INI, as Windows names it") << "CONF - copia.INI";
+    QTest::newRow("copy of CONF.INI as text") << "copia.txt";
+}
+
+// A Flash movie loads variables (loadVariables, LoadVars) from the settings
+// under another name, and would send the password on in a command.
+void TestMovieNetwork::flashReadsNoSecret()
+{
+    QFETCH(QString, file);
+    const QByteArray secret = "[MAIL]\r\nPassword=s3creto\r\n";
+    const QString conf = m_root.filePath(QStringLiteral("DAT/CONF.INI"));
+    QDir().mkpath(m_root.filePath(QStringLiteral("DAT")));
+    for (const QString& name : {conf, m_root.filePath(QStringLiteral("CONF - copia.INI")),
+                                m_root.filePath(QStringLiteral("copia.txt")),
+                                m_root.filePath(QStringLiteral("control.txt"))}) {
+        QFile out(name);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(name.endsWith(QLatin1String("control.txt")) ? "control=ok" : secret);
+    }
+    QFile::remove(m_root.filePath(QStringLiteral("enlace.txt")));
+    QCOMPARE(::link(QFile::encodeName(conf).constData(),
+                    QFile::encodeName(m_root.filePath(QStringLiteral("enlace.txt"))).constData()),
+             0);
+
+    SwfWriter swf(8, {100, 100}, Qt::white);
+    swf.doAction(swf.actions().getUrl2(file, QStringLiteral("_level0"), true));
+    swf.showFrame();
+    swf.doAction(
+        swf.actions().getUrl2(QStringLiteral("control.txt"), QStringLiteral("_level0"), true));
+    swf.showFrame();
+    // The settings' first key, as loadVariables names it.
+    const QString variable = QStringLiteral("[MAIL]\r\nPassword");
+    for (int frame = 0; frame < 48; ++frame) {
+        swf.doAction(
+            swf.actions()
+                .getUrlOfVariable(QStringLiteral("FSCommand:SECRET"), variable)
+                .getUrlOfVariable(QStringLiteral("FSCommand:CONTROL"), QStringLiteral("control")));
+        swf.showFrame();
+    }
+    const QString movie = m_root.filePath(QStringLiteral("lector.swf"));
+    QVERIFY(swf.save(movie));
+
+    auto player = std::make_unique<MoviePlayer>(nullptr, m_root.path());
+    player->resize(100, 100);
+    player->show();
+    QSignalSpy spy(player.get(), &MoviePlayer::fsCommand);
+    qsizetype seen = 0;
+    const auto next = [&spy, &seen](const QString& command) {
+        for (;; ++seen) {
+            if (seen == spy.size() && !spy.wait(20000))
+                return QStringLiteral("<timeout>");
+            if (spy.at(seen).at(0).toString() == command)
+                return spy.at(seen++).at(1).toString();
+        }
+    };
+    player->setMovie(movie);
+    // Once the movie's own data has come, the next frame's secret is what it got.
+    for (QString control; control != QLatin1String("ok");) {
+        control = next(QStringLiteral("CONTROL"));
+        QVERIFY2(control != QLatin1String("<timeout>"),
+                 qPrintable(spy.isEmpty() ? QStringLiteral("no command")
+                                          : spy.last().at(0).toString() + QLatin1Char(' ') +
+                                                spy.last().at(1).toString() +
+                                                QStringLiteral(" of %1").arg(spy.size())));
+    }
+    const QString got = next(QStringLiteral("SECRET"));
+    QVERIFY(got != QLatin1String("<timeout>"));
+    QVERIFY2(!got.contains(QStringLiteral("s3creto")), qPrintable(got));
+    for (const QList<QVariant>& command : std::as_const(spy))
+        QVERIFY(!command.at(1).toString().contains(QStringLiteral("s3creto")));
+    const QString named = file.section(QLatin1Char(' '), -1).section(QLatin1Char('.'), 0, 0);
+    QTRY_VERIFY(std::any_of(g_log.cbegin(), g_log.cend(), [&named](const QString& line) {
+        return line.startsWith(QStringLiteral("Refused a movie's request for")) &&
+               line.contains(named);
+    }));
 }
 
 int main(int argc, char** argv)

@@ -22,7 +22,7 @@ session() {
 folder=$(dirname "$0")
 run=$(($(cat "$folder/runs" 2>/dev/null || echo 0) + 1))
 echo "$run" >"$folder/runs"
-echo "$*" >"$folder/arguments"
+printf '%s\n' "$@" >"$folder/arguments"
 step=$(sed -n "${run}p" "$folder/plan")
 [ -n "$step" ] || exit 0
 sleep "${step%%:*}"
@@ -76,6 +76,7 @@ status=$(session 1.2:kill 1.2:4 1.2:4 1.2:kill 0:0)
 [ "$(grep -c "renews itself while no one is there" "$work/log")" -eq 2 ] ||
     fail "the renewals were not logged"
 grep -qx -- "--renew-when-idle" "$work/session/arguments" || fail "the session did not ask for renewals"
+grep -qx -- "--kiosk" "$work/session/arguments" || fail "the session did not say it is the kiosk's"
 unset CORVANA_SESSION_QUICK_SECONDS
 status=$(session 0:4 0:4 0:4 0:4 0:4 0:0)
 [ "$status" -eq 1 ] || fail "renewals at once did not end the session ($status)"

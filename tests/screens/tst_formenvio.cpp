@@ -11,9 +11,11 @@
 #include "engine/LumoraEngine.h"
 #include "screens/FormContainer.h"
 #include "screens/FormEnvio.h"
+#include "support/PdfViewerWatch.h"
+#include "support/TestPaths.h"
+#include "support/TestPdf.h"
 #include "support/TestPdfViewer.h"
 #include "visit/ScreensState.h"
-#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,8 +142,8 @@ void TestFormEnvio::init()
     writeFile(path(QStringLiteral("DAT/CONF.INI")),
               "[CONEXION]\r\nProvider=SQLite;\r\nData Source=;\r\n");
     writeFile(path(QStringLiteral("KMX/ORDERS.DB")), QByteArray());
-    writeFile(path(QStringLiteral("DAT/interfaz/menu/pdf/0.pdf")), "%PDF-1.4\n");
-    writeFile(path(QStringLiteral("DAT/interfaz/menu/pdf/3.pdf")), "%PDF-1.4\n");
+    writeFile(path(QStringLiteral("DAT/interfaz/menu/pdf/0.pdf")), makeTestPdf(1));
+    writeFile(path(QStringLiteral("DAT/interfaz/menu/pdf/3.pdf")), makeTestPdf(3));
     m_viewer.reset();
     m_database = std::make_unique<TdmDatos>();
     m_database->setFileDialog([](const QString&, const QString&) { return QString(); });
@@ -172,8 +174,8 @@ void TestFormEnvio::start(const QString& list, const QString& catalogue, const Q
     m_database->OpenDatabase();
     m_database->SaveUser(0, physician(QStringLiteral("Luis"), QStringLiteral("luis@example.es")));
     if (!catalogue.isEmpty()) {
-        CurrentRequest->LoadCatalogue((testpaths::testDataDir() + QStringLiteral("/envio/")) + catalogue +
-                                      QStringLiteral("/REFERENCIAS.XML"));
+        CurrentRequest->LoadCatalogue((testpaths::testDataDir() + QStringLiteral("/envio/")) +
+                                      catalogue + QStringLiteral("/REFERENCIAS.XML"));
         CurrentRequest->AddReferences(references);
     }
     m_window->show();
@@ -478,11 +480,12 @@ void TestFormEnvio::doubleClickOpensTheDocument()
     CurrentMenu = QStringLiteral("OPCION2");
     HtmlCheckList* list = m_form->lstchkPedido();
     const QPoint onText(list->checkRect(line).right() + 80, list->lineRect(line).center().y());
+    PdfViewerWatch watch;
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onText);
     QCOMPARE(list->itemIndex(), line);
-    QCOMPARE(recorded(),
-             (QStringList{QStringLiteral("--visor"),
-                          path(QStringLiteral("DAT/interfaz/menu/pdf/%1.pdf").arg(line))}));
+    // Shown inside the program, until it is closed.
+    QCOMPARE(watch.shown, QStringList{QStringLiteral("%1: %2").arg(line).arg(line == 0 ? 1 : 3)});
+    QCOMPARE(recorded(), QStringList{QStringLiteral("<not run>")});
     QVERIFY(m_errors.isEmpty());
 }
 

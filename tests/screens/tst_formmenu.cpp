@@ -7,6 +7,8 @@
 #include "screens/DlgGestorPedidos.h"
 #include "screens/FormMenu.h"
 #include "support/OperatorCodeAnswer.h"
+#include "support/PdfViewerWatch.h"
+#include "support/TestPdf.h"
 #include "support/TestPdfViewer.h"
 #include "visit/MenuFolders.h"
 
@@ -329,11 +331,12 @@ void TestFormMenu::openSectionDocument()
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, opened);
-    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/PDF/guia.pdf")), "%PDF-1.4\n");
+    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/PDF/guia.pdf")),
+              makeTestPdf(2));
     writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/PDF/sub/anexo.pdf")),
-              "%PDF-1.4\n");
+              makeTestPdf(2));
     writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION2/x.pdf")), "%PDF-1.4\n");
-    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/MENU/PDF/0.pdf")), "%PDF-1.4\n");
+    writeFile(m_fixture.program(QStringLiteral("DAT/Interfaz/MENU/PDF/0.pdf")), makeTestPdf(2));
     writeFile(m_fixture.outside(QStringLiteral("fuera/PDF/x.pdf")), "%PDF-1.4\n");
     writeFile(m_fixture.outside(QStringLiteral("fuera/x.pdf")), "%PDF-1.4\n");
     QDir().mkpath(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION")));
@@ -344,12 +347,15 @@ void TestFormMenu::openSectionDocument()
     const auto form = showMenu();
     if (!folder.isEmpty())
         CurrentMenuFolder = m_fixture.program(folder);
+    PdfViewerWatch watch;
     emit form->flashMenu()->fsCommand(QStringLiteral("abrirFichero"), name);
-    // The viewer is waited for, so whatever was opened is recorded by now.
-    const QStringList expected = opened.isEmpty()
-                                     ? QStringList{QStringLiteral("<not run>")}
-                                     : QStringList{"--visor", m_fixture.outside(opened)};
-    QCOMPARE(recorded(), expected);
+    // The document is shown inside the program until it is closed.
+    const QStringList expected =
+        opened.isEmpty()
+            ? QStringList{}
+            : QStringList{QFileInfo(opened).completeBaseName() + QStringLiteral(": 2")};
+    QCOMPARE(watch.shown, expected);
+    QCOMPARE(recorded(), QStringList{QStringLiteral("<not run>")});
     QVERIFY(!Engine->GoTimer().isActive());
 }
 

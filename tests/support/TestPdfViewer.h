@@ -38,19 +38,32 @@ public:
         writeFile(recorder, R"(#!/bin/sh
 out="$(dirname "$0")/args.txt"
 : > "$out.tmp"
-for a in "$@"; do printf '%s\n' "$a" >> "$out.tmp"; done
+for a in "$@"; do printf '%s\n' "$a" >> "$out.tmp"; [ -f "$a" ] && cat "$a" > "$out.content"; done
 mv "$out.tmp" "$out"
 )",
                   true);
+        // It stands for the desktop's picture viewer and browser as well.
         writeFile(config + QStringLiteral("/mimeapps.list"),
-                  "[Default Applications]\napplication/pdf=corvana-pdf.desktop\n");
+                  "[Default Applications]\napplication/pdf=corvana-pdf.desktop\n"
+                  "image/png=corvana-pdf.desktop\ntext/html=corvana-pdf.desktop\n");
         writeFile(data + QStringLiteral("/applications/corvana-pdf.desktop"),
                   "[Desktop Entry]\nType=Application\nName=Visor PDF\nExec=\"" + recorder.toUtf8() +
                       "\" --visor %f\n");
     }
 
     // Forgets the last run.
-    void reset() { QFile::remove(m_xdg.filePath(QStringLiteral("visor/args.txt"))); }
+    void reset()
+    {
+        QFile::remove(m_xdg.filePath(QStringLiteral("visor/args.txt")));
+        QFile::remove(m_xdg.filePath(QStringLiteral("visor/args.txt.content")));
+    }
+
+    // What the file the last run was given held.
+    QByteArray content() const
+    {
+        QFile file(m_xdg.filePath(QStringLiteral("visor/args.txt.content")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     // The arguments of the last run, or "<not run>".
     QStringList recorded() const

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +32,7 @@ void writeFile(const QString& path, const QByteArray& bytes, bool executable = f
 const QByteArray kRecorder = R"(#!/bin/sh
 out="$(dirname "$0")/args.txt"
 : > "$out.tmp"
-for a in "$@"; do printf '%s\n' "$a" >> "$out.tmp"; done
+for a in "$@"; do printf '%s\n' "$a" >> "$out.tmp"; [ -f "$a" ] && cat "$a" > "$out.content"; done
 mv "$out.tmp" "$out"
 )";
 
@@ -83,6 +84,8 @@ private slots:
 
 private:
     QStringList recorded() const;
+    // What the last file the recorder was given held.
+    QByteArray recordedContent() const;
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
@@ -134,6 +137,7 @@ application/x-corvana-hidden=corvana-hidden.desktop;corvana-viewer.desktop
 void TestExecFile::init()
 {
     QFile::remove(path(QStringLiteral("args.txt")));
+    QFile::remove(path(QStringLiteral("args.txt.content")));
     QFile::remove(path(QStringLiteral("dir with blank/args.txt")));
     QFile::remove(path(QStringLiteral("slept.txt")));
 }
@@ -144,6 +148,12 @@ QStringList TestExecFile::recorded() const
     if (!file.open(QIODevice::ReadOnly))
         return {QStringLiteral("<not run>")};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray TestExecFile::recordedContent() const
+{
+    QFile file(path(QStringLiteral("args.txt.content")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void TestExecFile::defaults()
@@ -362,26 +372,31 @@ void TestExecFile::openDocument_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QByteArray>("opened"); // what the viewer is given
     QTest::newRow("plain") << path(QStringLiteral("docs")) << "Ficha tecnica.pdf"
-                           << path(QStringLiteral("docs/Ficha tecnica.pdf"));
+                           << QByteArray("%PDF-1.4 ficha\n");
     QTest::newRow("Windows name, other case")
         << path(QStringLiteral("docs")) + "\\"
-        << "SUB\\ficha TECNICA.PDF" << path(QStringLiteral("docs/sub/Ficha tecnica.pdf"));
+        << "SUB\\ficha TECNICA.PDF" << QByteArray("%PDF-1.4 sub\n");
     QTest::newRow("dots that stay inside")
         << path(QStringLiteral("docs")) << "sub/../Ficha tecnica.pdf"
-        << path(QStringLiteral("docs/Ficha tecnica.pdf"));
+        << QByteArray("%PDF-1.4 ficha\n");
 }
 
+// The viewer gets a private copy of what the checked file held, under its name.
 void TestExecFile::openDocument()
 {
     QFETCH(QString, folder);
     QFETCH(QString, name);
-    QFETCH(QString, opened);
-    writeFile(path(QStringLiteral("docs/Ficha tecnica.pdf")), "ficha\n");
-    writeFile(path(QStringLiteral("docs/sub/Ficha tecnica.pdf")), "ficha\n");
-    OpenDocument(folder, name);
-    QCOMPARE(recorded(), (QStringList{"--visor", opened}));
+    QFETCH(QByteArray, opened);
+    writeFile(path(QStringLiteral("docs/Ficha tecnica.pdf")), "%PDF-1.4 ficha\n");
+    writeFile(path(QStringLiteral("docs/sub/Ficha tecnica.pdf")), "%PDF-1.4 sub\n");
+    QVERIFY(OpenDocument(folder, name));
+    QCOMPARE(recorded().size(), 2);
+    QCOMPARE(recorded().value(0), QStringLiteral("--visor"));
+    QCOMPARE(QFileInfo(recorded().value(1)).fileName(), QStringLiteral("Ficha tecnica.pdf"));
+    QVERIFY(!recorded().value(1).startsWith(path(QStringLiteral("docs"))));
+    QCOMPARE(recordedContent(), opened);
 }
 
 void TestExecFile::openDocumentWithinABoundary_data()
@@ -398,14 +413,12 @@ void TestExecFile::openDocumentWithinABoundary()
 {
     QFETCH(QString, name);
     QFETCH(bool, opens);
-    writeFile(path(QStringLiteral("prog/DOCS/x.pdf")), "doc\n");
-    writeFile(path(QStringLiteral("secreto.pdf")), "fuera\n");
+    writeFile(path(QStringLiteral("prog/DOCS/x.pdf")), "%PDF-1.4 doc\n");
+    writeFile(path(QStringLiteral("secreto.pdf")), "%PDF-1.4 fuera\n");
     QDir().mkpath(path(QStringLiteral("prog/DAT")));
     OpenDocument(path(QStringLiteral("prog/DAT")), name, path(QStringLiteral("prog")));
-    const QStringList expected =
-        opens ? QStringList{QStringLiteral("--visor"), path(QStringLiteral("prog/DOCS/x.pdf"))}
-              : QStringList{QStringLiteral("<not run>")};
-    QCOMPARE(recorded(), expected);
+    QCOMPARE(recorded().value(0) == QLatin1String("--visor"), opens);
+    QCOMPARE(recordedContent(), opens ? QByteArray("%PDF-1.4 doc\n") : QByteArray());
 }
 
 void TestExecFile::openDocumentRefusesToLeaveTheFolder_data()
@@ -422,24 +435,34 @@ void TestExecFile::openDocumentRefusesToLeaveTheFolder_data()
     QTest::newRow("the program's settings") << "DAT/CONF.INI";
     QTest::newRow("anything under KMX") << "KMX/orders.db-wal.pdf";
     QTest::newRow("FIFO") << "tubo.pdf";
+    QTest::newRow("hard link to the settings") << "sub/x.pdf";
+    QTest::newRow("hard link to a document") << "sub/dos.pdf";
+    QTest::newRow("the settings named PDF") << "sub/copia.pdf";
 }
 
 void TestExecFile::openDocumentRefusesToLeaveTheFolder()
 {
     QFETCH(QString, name);
-    writeFile(path(QStringLiteral("secreto.pdf")), "fuera\n");
-    writeFile(path(QStringLiteral("docs/sub/x.pdf")), "dentro\n");
+    writeFile(path(QStringLiteral("secreto.pdf")), "%PDF-1.4 fuera\n");
+    writeFile(path(QStringLiteral("docs/sub/x.pdf")), "%PDF-1.4 dentro\n");
     QFile::link(path(QStringLiteral("secreto.pdf")), path(QStringLiteral("docs/enlace.pdf")));
     writeFile(path(QStringLiteral("docs/sub/lanzar.desktop")),
               "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
     QFile::link(path(QStringLiteral("docs/sub/lanzar.desktop")),
                 path(QStringLiteral("docs/sub/falso.pdf")));
-    writeFile(path(QStringLiteral("docs/DAT/CONF.INI")), "[MAIL]\n");
-    writeFile(path(QStringLiteral("docs/KMX/orders.db-wal.pdf")), "");
+    writeFile(path(QStringLiteral("docs/DAT/CONF.INI")), "[MAIL]\nPassword=x\n");
+    writeFile(path(QStringLiteral("docs/sub/copia.pdf")), "[MAIL]\nPassword=x\n");
+    QFile::remove(path(QStringLiteral("docs/sub/x.pdf")));
+    ::link(QFile::encodeName(path(QStringLiteral("docs/DAT/CONF.INI"))).constData(),
+           QFile::encodeName(path(QStringLiteral("docs/sub/x.pdf"))).constData());
+    writeFile(path(QStringLiteral("docs/uno.pdf")), "%PDF-1.4 uno\n");
+    ::link(QFile::encodeName(path(QStringLiteral("docs/uno.pdf"))).constData(),
+           QFile::encodeName(path(QStringLiteral("docs/sub/dos.pdf"))).constData());
+    writeFile(path(QStringLiteral("docs/KMX/orders.db-wal.pdf")), "%PDF-1.4\n");
     ::mkfifo(QFile::encodeName(path(QStringLiteral("docs/tubo.pdf"))).constData(), 0600);
     // OpenDocument waits for the viewer, so a viewer started would have left
     // its record by now.
-    OpenDocument(path(QStringLiteral("docs")), name);
+    QVERIFY(!OpenDocument(path(QStringLiteral("docs")), name));
     QCOMPARE(recorded(), QStringList{QStringLiteral("<not run>")});
 }
 

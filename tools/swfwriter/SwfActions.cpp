@@ -49,8 +49,18 @@ SwfActions& SwfActions::getUrl2(const QString& url, const QString& target, bool 
 {
     push(url);
     push(target);
-    // SendVarsMethod 0 (none); LoadVariablesFlag is the lowest bit.
-    record(ActionGetUrl2, QByteArray(1, loadVariables ? char(0x01) : char(0x00)));
+    // SendVarsMethod 0 (none, the two lowest bits); LoadVariablesFlag is the
+    // highest bit, as players read the byte (LoadTargetFlag the next).
+    record(ActionGetUrl2, QByteArray(1, loadVariables ? char(0x80) : char(0x00)));
+    return *this;
+}
+
+SwfActions& SwfActions::getUrlOfVariable(const QString& url, const QString& variable)
+{
+    push(url);
+    push(variable);
+    record(ActionGetVariable, {});
+    record(ActionGetUrl2, QByteArray(1, char(0x00)));
     return *this;
 }
 

@@ -18,6 +18,9 @@ public:
     // The same through the stack (ActionGetURL2), as compiled for texts
     // that are not constants; loadVariables asks for variables instead.
     SwfActions& getUrl2(const QString& url, const QString& target, bool loadVariables = false);
+    // getURL(url, variable) with the variable's value as the target:
+    // fscommand("C", variable) is getUrlOfVariable("FSCommand:C", variable).
+    SwfActions& getUrlOfVariable(const QString& url, const QString& variable);
     // object.method(args...) with texts, through the stack (SWF 5 and later),
     // as compiled for ExternalInterface.call("f", "a"); the result is dropped.
     // The object is a dotted path from a variable: "flash.external.ExternalInterface".

@@ -1,4 +1,4 @@
-#include "core/MovieFileRule.h"
+#include "system/MovieFileRule.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // <tmp>/prog is the presentation; <tmp>/fuera lies beside it.
 class TestMovieFileRule final : public QObject
@@ -20,10 +21,14 @@ private slots:
     void open();
     void documents_data();
     void documents();
+    void uses_data();
+    void uses();
+    void longPath();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     void write(const QString& name, const QByteArray& bytes = "x");
+    void hardLink(const QString& target, const QString& name);
 
     QTemporaryDir m_dir;
 };
@@ -34,6 +39,13 @@ void TestMovieFileRule::write(const QString& name, const QByteArray& bytes)
     QFile file(path(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+void TestMovieFileRule::hardLink(const QString& target, const QString& name)
+{
+    QCOMPARE(::link(QFile::encodeName(path(target)).constData(),
+                    QFile::encodeName(path(name)).constData()),
+             0);
 }
 
 void TestMovieFileRule::initTestCase()
@@ -53,6 +65,16 @@ void TestMovieFileRule::initTestCase()
               path(QStringLiteral("prog/DAT/docs/pedidos.dat")).toUtf8() + ";\r\n");
     write(QStringLiteral("prog/DAT/docs/pedidos.dat"));
     write(QStringLiteral("prog/DAT/docs/pedidos.dat-wal"));
+    write(QStringLiteral("prog/DAT/docs/ficha.html"));
+    // Other names of the program's secrets, and copies, beside a movie.
+    const QString menu = QStringLiteral("prog/DAT/Interfaz/MENU/");
+    hardLink(QStringLiteral("prog/DAT/CONF.INI"), menu + QStringLiteral("datos.txt"));
+    hardLink(QStringLiteral("prog/KMX/ORDERS.DB"), menu + QStringLiteral("base.txt"));
+    const QByteArray conf = "[CONEXION]\r\nProvider=SQLite;\r\n[MAIL]\r\nPassword=secreto\r\n";
+    write(menu + QStringLiteral("CONF - copia.INI"), conf);
+    write(menu + QStringLiteral("copia.txt"), conf);
+    write(menu + QStringLiteral("dos.html"));
+    hardLink(menu + QStringLiteral("dos.html"), QStringLiteral("prog/DAT/otro.html"));
     QVERIFY(QFile::link(path(QStringLiteral("fuera")), path(QStringLiteral("prog/DAT/enlace"))));
     QVERIFY(QFile::link(path(QStringLiteral("prog/DAT/docs")),
                         path(QStringLiteral("prog/DAT/dentro"))));
@@ -112,8 +134,29 @@ void TestMovieFileRule::open_data()
                                     << "..\\Interfaz\\MENU\\menu.html"
                                     << "prog/DAT/Interfaz/MENU/menu.html";
     QTest::newRow("link that stays inside") << "DAT"
-                                            << "dentro/ficha.pdf"
-                                            << "prog/DAT/docs/ficha.pdf";
+                                            << "dentro/ficha.html"
+                                            << "prog/DAT/docs/ficha.html";
+    QTest::newRow("hard link to CONF.INI") << "DAT/Interfaz/MENU"
+                                           << "datos.txt"
+                                           << "";
+    QTest::newRow("hard link to the database") << "DAT/Interfaz/MENU"
+                                               << "base.txt"
+                                               << "";
+    QTest::newRow("copy of CONF.INI, as Windows names it") << "DAT/Interfaz/MENU"
+                                                           << "CONF - copia.INI"
+                                                           << "";
+    QTest::newRow("copy of CONF.INI as text") << "DAT/Interfaz/MENU"
+                                              << "copia.txt"
+                                              << "";
+    QTest::newRow("a file with two names") << "DAT/Interfaz/MENU"
+                                           << "dos.html"
+                                           << "";
+    QTest::newRow("its other name") << "DAT"
+                                    << "otro.html"
+                                    << "";
+    QTest::newRow("a document is no movie's file") << "DAT"
+                                                   << "docs/ficha.pdf"
+                                                   << "";
     QTest::newRow("CONF.INI") << "DAT"
                               << "CONF.INI"
                               << "";
@@ -227,6 +270,59 @@ void TestMovieFileRule::documents()
     QFETCH(QString, name);
     QFETCH(bool, document);
     QCOMPARE(MovieFileRule::isDocument(name), document);
+}
+
+void TestMovieFileRule::uses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("use");
+    QTest::addColumn<bool>("opens");
+    const QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\n";
+    const int movie = int(MovieFileRule::Use::Movie);
+    const int document = int(MovieFileRule::Use::Document);
+    const int attachment = int(MovieFileRule::Use::Attachment);
+    QTest::newRow("PDF document") << "a.pdf" << pdf << document << true;
+    QTest::newRow("PDF attached") << "a.pdf" << pdf << attachment << true;
+    QTest::newRow("PDF for a movie") << "a.pdf" << pdf << movie << false;
+    QTest::newRow("text named PDF")
+        << "b.pdf" << QByteArray("[MAIL]\nPassword=x\n") << document << false;
+    QTest::newRow("text named PDF, attached")
+        << "b.pdf" << QByteArray("[MAIL]\nPassword=x\n") << attachment << false;
+    QTest::newRow("a page is a document") << "c.html" << QByteArray("<p>x</p>") << document << true;
+    QTest::newRow("a page is no attachment")
+        << "c.html" << QByteArray("<p>x</p>") << attachment << false;
+}
+
+void TestMovieFileRule::uses()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(int, use);
+    QFETCH(bool, opens);
+    write(QStringLiteral("prog/DAT/usos/") + name, content);
+    const MovieFileRule rule(path(QStringLiteral("prog")));
+    const MovieFileRule::Opened result =
+        rule.open(path(QStringLiteral("prog/DAT/usos/") + name), MovieFileRule::Use(use));
+    QCOMPARE(bool(result.file), opens);
+    if (opens)
+        QCOMPARE(result.file->readAll(), content);
+}
+
+// A real path far longer than 255 characters is opened whole, and no other.
+void TestMovieFileRule::longPath()
+{
+    const QString folder = QStringLiteral("prog/DAT/") + QString(120, u'a') + u'/' +
+                           QString(120, u'b') + u'/' + QString(60, u'c');
+    write(folder + QStringLiteral("/ficha.html"), "largo");
+    const MovieFileRule rule(path(QStringLiteral("prog")));
+    const QString resolved = rule.resolve(path(QStringLiteral("prog/DAT")),
+                                          folder.mid(9) + QStringLiteral("/ficha.html"));
+    QVERIFY(resolved.size() > 300);
+    const MovieFileRule::Opened result = rule.open(resolved);
+    QVERIFY2(result.file, qPrintable(result.refusal));
+    QCOMPARE(result.realPath, QFileInfo(resolved).canonicalFilePath());
+    QCOMPARE(result.file->readAll(), QByteArray("largo"));
 }
 
 QTEST_GUILESS_MAIN(TestMovieFileRule)

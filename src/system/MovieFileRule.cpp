@@ -1,19 +1,15 @@
-#include "core/MovieFileRule.h"
+#include "system/MovieFileRule.h"
 
+#include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/PathResolver.h"
 #include "core/WritableFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -50,28 +46,17 @@ bool isDatabaseFile(const QString& lowerName)
     return false;
 }
 
-#ifdef Q_OS_UNIX
-// Opened without following the last step's hold on a FIFO or device: only a
-// regular file is kept. Its real path is asked of the open descriptor.
-int openRegularFile(const QString& path, QString* realPath)
+// The files a folder holds, below it too, up to a bound: a data folder holds
+// a few.
+QStringList filesBelow(const QString& folder)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const QString link = QStringLiteral("/proc/self/fd/%1").arg(fd);
-    *realPath = QFileInfo(link).symLinkTarget();
-    if (realPath->isEmpty())
-        *realPath = QFileInfo(path).canonicalFilePath();
-    return fd;
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext() && files.size() < 4096)
+        files << it.next();
+    return files;
 }
-#endif
 
 } // namespace
 
@@ -81,12 +66,30 @@ MovieFileRule::MovieFileRule(const QString& root)
 {
     if (m_realRoot.isEmpty())
         return;
+    QStringList guarded;
     // The database CONF.INI names may have any name and lie anywhere.
-    const IniFile conf(PathResolver::resolve(m_realRoot + QStringLiteral("/DAT/CONF.INI")));
-    QString source = conf.readString(QStringLiteral("CONEXION"), QStringLiteral("Data Source"));
+    const QString conf = PathResolver::resolve(m_realRoot + QStringLiteral("/DAT/CONF.INI"));
+    guarded << conf;
+    const IniFile ini(conf);
+    QString source = ini.readString(QStringLiteral("CONEXION"), QStringLiteral("Data Source"));
     source.remove(QLatin1Char(';'));
-    if (!source.trimmed().isEmpty())
+    if (!source.trimmed().isEmpty()) {
         m_database = QFileInfo(PathResolver::resolve(source.trimmed())).canonicalFilePath();
+        for (const char* companion : {"", "-wal", "-shm", "-journal"})
+            guarded << m_database + QLatin1String(companion);
+    }
+    guarded += filesBelow(PathResolver::resolve(m_realRoot + QStringLiteral("/KMX")));
+    // Where the program writes, unless that is the presentation's own folder.
+    for (const QString& folder : {WritableFolder::userFolder(), DataFolder}) {
+        const QString real = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+        if (!real.isEmpty() && real != m_realRoot && !inside(real, m_realRoot) &&
+            !inside(m_realRoot, real))
+            guarded += filesBelow(real);
+    }
+    for (const QString& path : std::as_const(guarded)) {
+        if (const std::optional<FileIdentity> identity = OpenedFile::identityOf(path))
+            m_protected.append(*identity);
+    }
 }
 
 std::optional<QString> MovieFileRule::decodeUrlPath(const QString& encodedPath)
@@ -126,7 +129,7 @@ QString MovieFileRule::resolve(const QString& folder, const QString& name) const
     return PathResolver::resolve(joined);
 }
 
-MovieFileRule::Opened MovieFileRule::open(const QString& path) const
+MovieFileRule::Opened MovieFileRule::open(const QString& path, Use use) const
 {
     Opened result;
     const QString written = QDir::cleanPath(path);
@@ -138,34 +141,48 @@ MovieFileRule::Opened MovieFileRule::open(const QString& path) const
         result.refusal = QStringLiteral("the program's own file");
         return result;
     }
-    QString real;
-#ifdef Q_OS_UNIX
-    const int fd = openRegularFile(written, &real);
-    if (fd < 0) {
-        result.refusal = QStringLiteral("missing or not a file");
+    OpenedFile opened = OpenedFile::open(written);
+    result.refusal = refusalOf(opened);
+    if (!result.refusal.isEmpty())
+        return result;
+    // The kind, from the content read through the same descriptor.
+    const QString name = opened.realPath();
+    switch (use) {
+    case Use::Movie:
+        result.kind = ContentType::forMovie(name, opened.head(ContentType::bytesNeeded(name)));
+        break;
+    case Use::Document:
+        result.kind = ContentType::forDocument(name, opened.head(ContentType::kHeadBytes));
+        break;
+    case Use::Attachment:
+        result.kind = ContentType::forDocument(name, opened.head(ContentType::kHeadBytes));
+        if (result.kind != ContentKind::Pdf)
+            result.kind = ContentKind::None;
+        break;
+    }
+    if (result.kind == ContentKind::None) {
+        result.refusal = QStringLiteral("not of a kind this use needs, or not what its name says");
         return result;
     }
-    auto file = std::make_unique<QFile>();
-    file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-#else
-    auto file = std::make_unique<QFile>(written);
-    if (!QFileInfo(written).isFile() || !file->open(QIODevice::ReadOnly)) {
-        result.refusal = QStringLiteral("missing or not a file");
-        return result;
-    }
-    real = QFileInfo(written).canonicalFilePath();
-#endif
-    if (!inside(m_realRoot, real)) {
-        result.refusal = QStringLiteral("leads outside the folder");
-        return result;
-    }
-    if (isProgramData(real)) {
-        result.refusal = QStringLiteral("the program's own file");
-        return result;
-    }
-    result.file = std::move(file);
-    result.realPath = real;
+    result.realPath = name;
+    result.file = opened.take();
     return result;
+}
+
+QString MovieFileRule::refusalOf(const OpenedFile& file) const
+{
+    if (!file.isOpen() || !file.isRegular())
+        return QStringLiteral("missing or not a file");
+    // A second name may be anything, anywhere: the program's secrets too.
+    if (file.links() != 1)
+        return QStringLiteral("a file with more than one name");
+    if (m_protected.contains(file.identity()))
+        return QStringLiteral("the program's own file");
+    if (!inside(m_realRoot, file.realPath()))
+        return QStringLiteral("leads outside the folder");
+    if (isProgramData(file.realPath()))
+        return QStringLiteral("the program's own file");
+    return {};
 }
 
 bool MovieFileRule::isDocument(const QString& fileName)

@@ -1,26 +1,42 @@
 #pragma once
 
+#include "core/ContentType.h"
+#include "system/OpenedFile.h"
+
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
-// What a movie may read or have opened: files of its presentation inside one
-// root folder, never the program's own secrets and data (DAT/CONF.INI, the
-// database files, the one CONF.INI names among them, KMX/, the user's data
-// folder). Names are checked as written, then the opened file is checked where
-// it really lies, after every link. The scheme handler that serves movies and
-// the movie commands share it.
+// What a movie may read or have opened, and what a visitor is sent: regular
+// files of the presentation inside one root folder, of a kind that is needed,
+// never the program's own secrets and data. Decided by what the file is: the
+// name is checked as written, then the one open descriptor is checked (a
+// regular file with one name, none of the program's files by identity, inside
+// the root where it really lies, content of the kind its name promises), and
+// that descriptor is the one read. The scheme that serves movies, the movie
+// commands and the dispatcher's attachments share it.
 class MovieFileRule final
 {
 public:
     explicit MovieFileRule(const QString& root);
 
+    // What the file is wanted for: served to a movie, opened as a document
+    // (VERARCHIVO, ABRIRFICHERO), or attached to a mail (PDF only).
+    enum class Use
+    {
+        Movie,
+        Document,
+        Attachment
+    };
+
     struct Opened
     {
-        std::unique_ptr<QFile> file; // open for reading; null when refused
+        std::unique_ptr<QFile> file; // open for reading, at its start; null when refused
         QString realPath;
+        ContentKind kind = ContentKind::None;
         QString refusal; // why not, for the log
     };
 
@@ -34,9 +50,8 @@ public:
     // the root.
     QString resolve(const QString& folder, const QString& name) const;
 
-    // Opens a file inside the root for reading. Refused when it is no regular
-    // file, lies outside the root once opened, or is the program's own.
-    Opened open(const QString& path) const;
+    // Opens a file inside the root for reading, for that use.
+    Opened open(const QString& path, Use use = Use::Movie) const;
 
     // One of the program's own files or folders (absolute path, as written or
     // real): never for a movie, whatever the folder allows.
@@ -47,7 +62,11 @@ public:
     static bool isDocument(const QString& fileName);
 
 private:
+    QString refusalOf(const OpenedFile& file) const;
+
     QString m_root;     // as written, cleaned
     QString m_realRoot; // after links; empty when it does not exist
     QString m_database; // the database file of the root's DAT/CONF.INI, real path
+    // CONF.INI, the database and its companions, the data folders' files.
+    QList<FileIdentity> m_protected;
 };
