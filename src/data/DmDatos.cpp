@@ -1,5 +1,6 @@
 #include "data/DmDatos.h"
 
+#include "core/ConfIni.h"
 #include "core/CorvanaError.h"
 #include "core/GlimUtils.h"
 #include "core/Globals.h"
@@ -95,16 +96,16 @@ TdmDatos::~TdmDatos()
     m_connection.close();
 }
 
-void TdmDatos::ConfigureConnection()
+void TdmDatos::ConfigureConnection(const QString& confFile)
 {
-    IniFile ini(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
+    IniFile ini(confFile);
     QStringList lines = ini.readSectionValues(kSection);
     // With a read-only program folder the database and the "Data Source"
     // written back live in the user's data folder; CONF.INI beside the
     // program is still the one read.
     const QString dataFolder = DataFolder.isEmpty() ? ProgramFolder : DataFolder;
     const bool apart = dataFolder != ProgramFolder;
-    IniFile ownIni(dataFolder + QStringLiteral("DAT/CONF.INI"));
+    IniFile ownIni(ConfIniPath(dataFolder));
 
     // Only a database file can be looked for; a server is taken as written.
     if (!isServerProvider(lines)) {

@@ -77,7 +77,7 @@ int main(int argc, char* argv[])
         const QString confFile = ConfOption::locate(parser, conf);
         TdmDatos database;
         dmDatos = &database;
-        database.ConfigureConnection();
+        database.ConfigureConnection(confFile);
         database.OpenDatabase();
         TDataSetDispatchSource source(database.DBconexion(), *database.dbUsuarios(),
                                       *database.dbPedidos());

@@ -19,6 +19,7 @@
 #include <optional>
 
 class DisplaySettings;
+enum class MovieCommand;
 class EffectsPanel;
 class FontRegistry;
 class TGlimButton;
@@ -110,7 +111,10 @@ public:
     // Starts the flow afresh: the history is forgotten and the first screen
     // is scheduled, as at start.
     void GoToFirstScreen(int delayMs);
-    void RunCommand(const QString& command, const QString& argument);
+    // The link commands ("PANTALLA", "VERARCHIVO", "MAILTO"); false, doing
+    // nothing, for any other command, which is the screen's.
+    bool RunCommand(const QString& command, const QString& argument);
+    bool RunCommand(MovieCommand command, const QString& argument);
     void DoBeforeTransition();
     void DoAfterTransition();
     QTimer& GoTimer() { return m_goTimer; }
@@ -141,6 +145,8 @@ private:
     std::optional<int> requiredNumber(const XmlAttributes& params, const QString& path,
                                       const QString& name);
     DisplaySettings& display();
+    void RunVerArchivo(const QString& argument);
+    void RunMailTo(const QString& argument);
     // The decoded background of a file, shared by every panel that shows it.
     QPixmap backgroundPicture(const QString& fileName);
 

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Logging.h"
 #include "core/MailtoLink.h"
+#include "core/MovieCommand.h"
 #include "core/PersonalData.h"
 #include "system/GlimUtilsSystem.h"
 
@@ -59,24 +60,45 @@ QString TLumoraEngine::NextScreenName() const
                        QStringLiteral("ID"), QStringLiteral("LOGIN"));
 }
 
-void TLumoraEngine::RunCommand(const QString& command, const QString& argument)
+bool TLumoraEngine::RunCommand(const QString& command, const QString& argument)
 {
-    const QString upper = UpperCaseAZ(command);
-    if (upper == QLatin1String("PANTALLA")) {
+    const std::optional<MovieCommand> known = MovieCommandNamed(command);
+    return known && RunCommand(*known, argument);
+}
+
+bool TLumoraEngine::RunCommand(MovieCommand command, const QString& argument)
+{
+    switch (command) {
+    case MovieCommand::Pantalla:
         GoTo(GetWord(1, argument, u","), 100);
-    } else if (upper == QLatin1String("VERARCHIVO")) {
-        // Named from DAT\, often as ..\DOCS\x.pdf: anything in the program's
-        // folder may be opened, nothing outside it.
-        OpenDocument(m_pathXML, argument, ProgramFolder.isEmpty() ? m_pathXML : ProgramFolder);
-    } else if (upper == QLatin1String("MAILTO")) {
-        const std::optional<QUrl> link = MailtoLink::fromArgument(argument);
-        if (!link)
-            qCWarning(lcEngine).noquote()
-                << "refused MAILTO:" << PersonalData::forLog(argument, lcEngine());
-        else if (!QDesktopServices::openUrl(*link))
-            qCWarning(lcEngine).noquote()
-                << "no mail program opened for" << PersonalData::forLog(link->path(), lcEngine());
+        return true;
+    case MovieCommand::VerArchivo:
+        RunVerArchivo(argument);
+        return true;
+    case MovieCommand::MailTo:
+        RunMailTo(argument);
+        return true;
+    default:
+        return false;
     }
+}
+
+void TLumoraEngine::RunVerArchivo(const QString& argument)
+{
+    // Named from DAT\, often as ..\DOCS\x.pdf: anything in the program's
+    // folder may be opened, nothing outside it.
+    OpenDocument(m_pathXML, argument, ProgramFolder.isEmpty() ? m_pathXML : ProgramFolder);
+}
+
+void TLumoraEngine::RunMailTo(const QString& argument)
+{
+    const std::optional<QUrl> link = MailtoLink::fromArgument(argument);
+    if (!link)
+        qCWarning(lcEngine).noquote()
+            << "refused MAILTO:" << PersonalData::forLog(argument, lcEngine());
+    else if (!QDesktopServices::openUrl(*link))
+        qCWarning(lcEngine).noquote()
+            << "no mail program opened for" << PersonalData::forLog(link->path(), lcEngine());
 }
 
 void TLumoraEngine::DoBeforeTransition()

@@ -15,6 +15,7 @@
 #include "system/GlimUtilsSystem.h"
 #include "visit/EnvioOrders.h"
 #include "visit/ScreensState.h"
+#include "visit/Visit.h"
 
 #include <QApplication>
 
@@ -32,8 +33,9 @@ QColor settingColour(const QString& path, const QString& name, const QString& de
 
 } // namespace
 
-TformEnvio::TformEnvio(MessageDialog& dlgMensaje, QWidget* parent)
+TformEnvio::TformEnvio(MessageDialog& dlgMensaje, Visit& visit, QWidget* parent)
     : ScreenForm(dlgMensaje, parent)
+    , m_visit(visit)
     , m_btnMenu(new TGlimButton(fondo()))
     , m_btnEnviar(new TGlimButton(fondo()))
     , m_lstchkPedido(new HtmlCheckList(fondo()))
@@ -124,8 +126,7 @@ void TformEnvio::btnEnviarClick()
         if (m_lstchkPedido->checked(i))
             orders.append(OrderText(m_lstchkPedido->line(i)));
     }
-    if (dmDatos && ::StoreOrders(*dmDatos, CurrentPhysician.email, orders)) {
-        EndVisit();
+    if (dmDatos && m_visit.storeRequest(*dmDatos, orders)) {
         dlgMensaje().showMessage(QStringLiteral("Petición almacenada correctamente"),
                                  QStringLiteral("Aceptar"));
     } else {

@@ -7,13 +7,10 @@
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
-#include "core/PathResolver.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
 #include "engine/LumoraEngine.h"
-#include "forward/ServerPickStore.h"
 #include "forward/ServerSettings.h"
-#include "privacy/PrivacySettings.h"
 #include "screens/ConsentTick.h"
 #include "screens/ConsentView.h"
 #include "screens/FrmCogerUsuario.h"
@@ -22,6 +19,7 @@
 #include "screens/SignatureArea.h"
 #include "visit/RegistroChoices.h"
 #include "visit/ScreensState.h"
+#include "visit/Visit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -59,8 +57,9 @@ bool isBlankText(const QString& text)
 
 } // namespace
 
-TformRegistro::TformRegistro(MessageDialog& dlgMensaje, QWidget* parent)
+TformRegistro::TformRegistro(MessageDialog& dlgMensaje, Visit& visit, QWidget* parent)
     : ScreenForm(dlgMensaje, parent)
+    , m_visit(visit)
     , m_btnContinuar(new TGlimButton(fondo()))
     , m_btnMenu(new TGlimButton(fondo()))
     , m_edtNombre(createEdit(QStringLiteral("edtNombre")))
@@ -290,38 +289,26 @@ void TformRegistro::doContinue()
         return;
     }
 
-    CurrentPhysician.nombre = m_edtNombre->text();
-    CurrentPhysician.apellido1 = m_edtApellido1->text();
-    CurrentPhysician.apellido2 = m_edtApellido2->text();
-    CurrentPhysician.email = m_edtEmail->text();
-    CurrentPhysician.nEspecialidad = m_cmbEspecialidad->currentIndex();
-    CurrentPhysician.especialidad = m_cmbEspecialidad->currentText();
-    CurrentPhysician.nProvincia = m_cmbProvincia->currentIndex();
-    CurrentPhysician.provincia = m_cmbProvincia->currentText();
-    CurrentPhysician.firma = EncodeSignature(m_imgFirma->bitmap());
+    Registration registration;
+    TRegistroKMX& physician = registration.physician;
+    physician.nombre = m_edtNombre->text();
+    physician.apellido1 = m_edtApellido1->text();
+    physician.apellido2 = m_edtApellido2->text();
+    physician.email = m_edtEmail->text();
+    physician.nEspecialidad = m_cmbEspecialidad->currentIndex();
+    physician.especialidad = m_cmbEspecialidad->currentText();
+    physician.nProvincia = m_cmbProvincia->currentIndex();
+    physician.provincia = m_cmbProvincia->currentText();
+    physician.firma = EncodeSignature(m_imgFirma->bitmap());
+    registration.pickedUserId = m_pickedUserId;
+    registration.serverPick = m_serverPick;
+    registration.consent = m_consent ? &*m_consent : nullptr;
+    registration.communications = m_chkComunicaciones->isChecked();
+    registration.standingConsent = m_standingConsent;
 
     if (!dmDatos)
         throw CorvanaError(QStringLiteral("No hay base de datos donde guardar el registro."));
-    // The physician and his acceptance are stored together, or neither.
-    dmDatos->DBconexion().write([this] {
-        if (m_serverPick)
-            StoreServerPick(*dmDatos, CurrentPhysician, *m_serverPick);
-        else
-            dmDatos->SaveUser(m_pickedUserId, CurrentPhysician);
-        if (m_consent)
-            RecordConsent(dmDatos->CurrentUserId());
-    });
-    PhysicianRegistered = true;
-    qCInfo(lcScreens) << "physician registered; picked" << m_pickedUserId;
-
-    if (RegistrationCancelled) {
-        // Registration was asked for on the way to sending.
-        RegistrationCancelled = false;
-        Engine->GoTo(QStringLiteral("ENVIO"), 100);
-    } else {
-        // CurrentMenu is kept: the menu shows the section being entered.
-        Engine->GoTo(QStringLiteral("MENU"), 100);
-    }
+    Engine->GoTo(m_visit.registerPhysician(*dmDatos, registration), 100);
 }
 
 void TformRegistro::btnMenuClick()
@@ -342,27 +329,31 @@ void TformRegistro::doPick()
 {
     // A forwarding kiosk finds returning physicians on the server too.
     const std::optional<ServerSettings> server = ServerSettings::readUsable(
-        PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")),
-        dmDatos ? dmDatos->DBconexion().connectionString() : QString());
+        m_visit.conf(), dmDatos ? dmDatos->DBconexion().connectionString() : QString());
     std::optional<ServerPick> fromServer;
     const int pickedUserId = PickUser(window(), server ? &*server : nullptr, fromServer);
     if (fromServer) {
         m_pickedUserId = -1;
         m_serverPick = fromServer;
         showPicked(fromServer->physician);
+        ShowPickedConsent(std::nullopt, false);
+        LoadSignature(fromServer->physician.firma);
         return;
     }
     m_pickedUserId = pickedUserId;
     m_serverPick.reset();
     if (m_pickedUserId <= 0)
         return;
-    const std::optional<TRegistroKMX> picked = dmDatos->ReadUser(m_pickedUserId);
+    const std::optional<PickedPhysician> picked =
+        m_visit.takePicked(*dmDatos, m_pickedUserId, m_consent ? &*m_consent : nullptr);
     if (!picked) {
         // Deleted since it was listed: nothing to copy.
         m_pickedUserId = -1;
         return;
     }
-    showPicked(*picked);
+    showPicked(picked->physician);
+    ShowPickedConsent(picked->standingConsent, picked->consentChanged);
+    LoadSignature(picked->physician.firma);
 }
 
 void TformRegistro::showPicked(const TRegistroKMX& picked)
@@ -374,42 +365,25 @@ void TformRegistro::showPicked(const TRegistroKMX& picked)
     m_cmbEspecialidad->setCurrentIndex(
         FindChoice(m_cmbEspecialidad->entries(), picked.especialidad));
     m_cmbProvincia->setCurrentIndex(FindChoice(m_cmbProvincia->entries(), picked.provincia));
-    ShowPickedConsent(m_pickedUserId);
-    LoadSignature(picked.firma);
 }
 
-void TformRegistro::ShowPickedConsent(int userId)
+void TformRegistro::ShowPickedConsent(const std::optional<ConsentRecord>& standing, bool changed)
 {
     m_standingConsent.reset();
     if (!m_consent)
         return;
-    const std::optional<ConsentRecord> latest =
-        ConsentRecords(dmDatos->DBconexion()).latest(userId);
-    if (ConsentRecords::covers(latest, *m_consent)) {
-        m_standingConsent = latest;
+    if (standing) {
+        m_standingConsent = standing;
         m_chkConsentimiento->setChecked(true);
-        m_chkComunicaciones->setChecked(communicationsStand(*latest));
+        m_chkComunicaciones->setChecked(communicationsStand(*standing));
         return;
     }
     // Another text than the one he accepted: he reads and accepts this one.
     m_chkConsentimiento->setChecked(false);
     m_chkComunicaciones->setChecked(false);
     m_txtConsentimiento->scrollToTop();
-    if (latest)
+    if (changed)
         showMessage(kConsentChanged);
-}
-
-void TformRegistro::RecordConsent(int userId)
-{
-    const bool communications =
-        !m_consent->communicationsWording().isEmpty() && m_chkComunicaciones->isChecked();
-    // His acceptance of this text stands and he changed nothing: nothing new.
-    if (m_standingConsent && m_standingConsent->userId == userId &&
-        communicationsStand(*m_standingConsent) == communications)
-        return;
-    const PrivacySettings privacy =
-        PrivacySettings::read(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
-    ConsentRecords(dmDatos->DBconexion()).add(userId, *m_consent, privacy.kiosco, communications);
 }
 
 void TformRegistro::LoadSignature(const QByteArray& stored)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "forward/ServerPhysician.h"
 #include "privacy/ConsentRecords.h"
 #include "privacy/ConsentText.h"
-#include "forward/ServerPhysician.h"
 #include "screens/ScreenForm.h"
 
 #include <optional>
@@ -14,6 +14,7 @@ class QLineEdit;
 class RegistroChoiceBox;
 class SignatureArea;
 class TGlimButton;
+class Visit;
 
 // The registration screen: the physician's name, surnames, e-mail,
 // speciality, province and a signature drawn with the mouse. Continuing
@@ -34,7 +35,7 @@ public:
     static constexpr int SignatureWidth = 525;
     static constexpr int SignatureHeight = 203;
 
-    explicit TformRegistro(MessageDialog& dlgMensaje, QWidget* parent = nullptr);
+    TformRegistro(MessageDialog& dlgMensaje, Visit& visit, QWidget* parent = nullptr);
 
     TGlimButton* btnContinuar() const { return m_btnContinuar; }
     TGlimButton* btnMenu() const { return m_btnMenu; }
@@ -83,9 +84,9 @@ private:
     void showMessage(const QString& text);
     void PrepareConsent();
     // After a pick: his earlier acceptance stands only for this very text.
-    void ShowPickedConsent(int userId);
-    void RecordConsent(int userId);
+    void ShowPickedConsent(const std::optional<ConsentRecord>& standing, bool changed);
 
+    Visit& m_visit;
     TGlimButton* m_btnContinuar;
     TGlimButton* m_btnMenu;
     QLineEdit* m_edtNombre;

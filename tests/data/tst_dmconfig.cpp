@@ -1,3 +1,4 @@
+#include "core/ConfIni.h"
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "data/DmDatos.h"
@@ -166,7 +167,7 @@ void TestDmConfig::configureConnection()
         }();
         return dialogAnswer == kCancel ? QString() : inFolder(dialogAnswer, folder);
     });
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
 
     QCOMPARE(asked, dialogAnswer.isEmpty() ? 0 : 1);
     QCOMPARE(dm.DBconexion().connectionString(), inFolder(expectedConnection, folder));
@@ -178,7 +179,7 @@ void TestDmConfig::configuredDatabaseOpens()
     writeFile(QStringLiteral("DAT/CONF.INI"), "[CONEXION]\r\nProvider=SQLite;\r\n");
     writeFile(QStringLiteral("KMX/ORDERS.DB")); // an empty file is an empty database
     TdmDatos dm;
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
     dm.OpenDatabase();
     QVERIFY(dm.dbUsuarios()->isOpen());
     QVERIFY(dm.dbPedidos()->isOpen());
@@ -211,7 +212,7 @@ void TestDmConfig::readOnlyConfIniStillOpens()
     const QByteArray before = readIni();
 
     TdmDatos dm;
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
     dm.OpenDatabase();
     QVERIFY(dm.dbUsuarios()->isOpen());
     QCOMPARE(readIni(), before);
@@ -290,7 +291,7 @@ void TestDmConfig::dataFolderApart()
         }();
         return QString();
     });
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
 
     const QString connection = dm.DBconexion().connectionString();
     QVERIFY2(connection.startsWith(QLatin1String("Provider=SQLite;")) &&
@@ -334,7 +335,7 @@ void TestDmConfig::refusedProviderLeavesNoDatabase()
         writeFile(QStringLiteral("KMX/ORDERS.DB"));
     TdmDatos dm;
     dm.setFileDialog([](const QString&, const QString&) { return QString(); });
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
     try {
         dm.OpenDatabase();
         QFAIL("opened");

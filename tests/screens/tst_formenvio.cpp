@@ -5,15 +5,16 @@
 #include "controls/HtmlCheckList.h"
 #include "controls/MessageBoxes.h"
 #include "controls/MessageDialog.h"
+#include "core/ConfIni.h"
 #include "core/Globals.h"
 #include "data/CorvanaOrder.h"
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
 #include "screens/FormContainer.h"
 #include "screens/FormEnvio.h"
+#include "support/TestPaths.h"
 #include "support/TestPdfViewer.h"
 #include "visit/ScreensState.h"
-#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,12 +169,12 @@ void TestFormEnvio::start(const QString& list, const QString& catalogue, const Q
               QString::fromLatin1(kSettings).arg(list).toUtf8());
     m_window = std::make_unique<T_principal>(m_dir->path());
     QVERIFY(m_window->started());
-    m_database->ConfigureConnection();
+    m_database->ConfigureConnection(ConfIniPath(ProgramFolder));
     m_database->OpenDatabase();
     m_database->SaveUser(0, physician(QStringLiteral("Luis"), QStringLiteral("luis@example.es")));
     if (!catalogue.isEmpty()) {
-        CurrentRequest->LoadCatalogue((testpaths::testDataDir() + QStringLiteral("/envio/")) + catalogue +
-                                      QStringLiteral("/REFERENCIAS.XML"));
+        CurrentRequest->LoadCatalogue((testpaths::testDataDir() + QStringLiteral("/envio/")) +
+                                      catalogue + QStringLiteral("/REFERENCIAS.XML"));
         CurrentRequest->AddReferences(references);
     }
     m_window->show();

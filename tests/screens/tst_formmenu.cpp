@@ -34,7 +34,7 @@ private slots:
     void colourThatIsNotANumber();
     void commands_data();
     void commands();
-    void sectionWithoutCatalogue();
+    void missingSectionIsRefused();
     void openSectionDocument_data();
     void openSectionDocument();
     void hostileCommands_data();
@@ -73,7 +73,7 @@ void TestFormMenu::cleanup()
 
 std::unique_ptr<TformMenu> TestFormMenu::showMenu()
 {
-    auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje());
+    auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje(), m_fixture.visit());
     Engine->DoBeforeTransition();
     Engine->DoAfterTransition();
     return form;
@@ -120,7 +120,7 @@ void TestFormMenu::colourThatIsNotANumber()
     m_fixture.tearDown();
     m_fixture.setUp(QStringLiteral("rojo"));
     CurrentMenu = QStringLiteral("MENU");
-    const auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje());
+    const auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje(), m_fixture.visit());
     QCOMPARE(m_fixture.errors, QStringList{QStringLiteral("'rojo' no es un valor entero válido")});
     // The default white is used and the screen is prepared as usual.
     QCOMPARE(form->fondo()->color(), QColor(Qt::white));
@@ -264,15 +264,18 @@ void TestFormMenu::commands()
     QCOMPARE(lines.size(), menu == QLatin1String("OPCION2") ? 4 : 3);
 }
 
-void TestFormMenu::sectionWithoutCatalogue()
+void TestFormMenu::missingSectionIsRefused()
 {
     CurrentMenu = QStringLiteral("MENU");
     const auto form = showMenu();
     CurrentRequest->AddReferences(QStringLiteral("1,2"));
-    emit form->flashMenu()->fsCommand(QStringLiteral("IRA"), QStringLiteral("5"));
-    // The reader's error is shown; the section is current but nothing is shown.
-    QCOMPARE(m_fixture.errors.size(), 1);
-    QCOMPARE(CurrentMenu, QStringLiteral("OPCION5"));
+    // However often the movie asks: one line, no box, and the screen stays.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^refused IRA")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    for (int i = 0; i < 3; ++i)
+        emit form->flashMenu()->fsCommand(QStringLiteral("IRA"), QStringLiteral("5"));
+    QVERIFY2(m_fixture.errors.isEmpty(), qPrintable(m_fixture.errors.join('\n')));
+    QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
     QCOMPARE(CurrentRequest->pedido(), (QStringList{"1", "2"}));
     QVERIFY(!Engine->GoTimer().isActive());
 }

@@ -71,7 +71,7 @@ void TestFormMenuMovie::cleanup()
 
 std::unique_ptr<TformMenu> TestFormMenuMovie::showMenu()
 {
-    auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje());
+    auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje(), m_fixture.visit());
     form->resize(1024, 768);
     QSignalSpy loaded(form->flashMenu(), &MoviePlayer::loaded);
     Engine->DoBeforeTransition();
