@@ -3,6 +3,7 @@
 // driven with synthesised input and the movie's commands, and the notice
 // "¿Sigue ahí?" is answered or left alone.
 
+#include "support/MainWindowStart.h"
 #include "support/SilentSoundServer.h"
 
 #include "app/Principal.h"
@@ -28,9 +29,9 @@
 #include "screens/FormRegistro.h"
 #include "screens/FrmCogerUsuario.h"
 #include "screens/SignatureArea.h"
+#include "support/TestPaths.h"
 #include "visit/IdleWatch.h"
 #include "visit/ScreensState.h"
-#include "support/TestPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -197,12 +198,10 @@ void TestInactividad::start(const char* media)
 {
     writeFile(QStringLiteral("DAT/SETTINGS.XML"),
               QString::fromLatin1(kSettings).arg(QLatin1String(media)).toUtf8());
-    m_window = std::make_unique<T_principal>(m_dir->path());
-    QVERIFY(m_window->started());
+    m_window = mainwindow::start(m_dir->path());
+    QVERIFY(m_window);
     QCOMPARE(m_window->idleWatch()->times().idleSeconds, 1);
     QCOMPARE(m_window->idleWatch()->times().warningSeconds, 1);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_VERIFY(current<TformEntrada>());
 }
 

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace menutest;
@@ -35,6 +36,7 @@ private slots:
     void commands_data();
     void commands();
     void missingSectionIsRefused();
+    void commandNoOneTakesIsLoggedOnce();
     void openSectionDocument_data();
     void openSectionDocument();
     void hostileCommands_data();
@@ -278,6 +280,43 @@ void TestFormMenu::missingSectionIsRefused()
     QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
     QCOMPARE(CurrentRequest->pedido(), (QStringList{"1", "2"}));
     QVERIFY(!Engine->GoTimer().isActive());
+}
+
+namespace {
+
+QStringList* unhandledLines = nullptr;
+
+void collectUnhandled(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (text.startsWith(QLatin1String("movie command taken by no one")))
+        unhandledLines->append(text);
+}
+
+} // namespace
+
+void TestFormMenu::commandNoOneTakesIsLoggedOnce()
+{
+    CurrentMenu = QStringLiteral("MENU");
+    const auto form = showMenu();
+    QSignalSpy heard(&m_fixture.visit(), &Visit::movieCommand);
+    QStringList lines;
+    unhandledLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(&collectUnhandled);
+    for (int i = 0; i < 3; ++i)
+        emit form->flashMenu()->fsCommand(QStringLiteral("Desconocida"), QString::number(i));
+    emit form->flashMenu()->fsCommand(QStringLiteral("IRAMENU"), QString());
+    emit form->flashMenu()->fsCommand(QStringLiteral("onQuit"), QString());
+    qInstallMessageHandler(previous);
+    unhandledLines = nullptr;
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].contains(QLatin1String("DESCONOCIDA")));
+    QVERIFY(lines[1].contains(QLatin1String("IRAMENU")));
+    // The visit hears of each, and whether it was taken.
+    QCOMPARE(heard.size(), 5);
+    QCOMPARE(heard.at(3).at(1).toBool(), false);
+    QCOMPARE(heard.at(4).at(0).toString(), QStringLiteral("onQuit"));
+    QCOMPARE(heard.at(4).at(1).toBool(), true);
+    QVERIFY(m_fixture.errors.isEmpty());
 }
 
 void TestFormMenu::openSectionDocument_data()

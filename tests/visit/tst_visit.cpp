@@ -9,6 +9,7 @@
 #include "visit/ScreensState.h"
 #include "visit/Visit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -167,6 +168,7 @@ void TestVisit::registersWithHisConsent()
     registration.physician = ana();
     registration.consent = &*m_consent;
     registration.communications = communications;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     QCOMPARE(m_visit->registerPhysician(*m_data, registration), next);
 
     QVERIFY(PhysicianRegistered);
@@ -182,9 +184,13 @@ void TestVisit::registersWithHisConsent()
     const QList<ConsentRecord> records =
         ConsentRecords(m_data->DBconexion()).forUser(m_data->CurrentUserId());
     QCOMPARE(records.size(), 1);
-    QCOMPARE(records[0].kiosk, QStringLiteral("Estand 7"));
-    QCOMPARE(records[0].hash, m_consent->hash());
-    QCOMPARE(records[0].communications, communications);
+    const ConsentRecord& r = records[0];
+    QCOMPARE(r.version, QStringLiteral("1"));
+    QCOMPARE(r.hash, m_consent->hash());
+    QCOMPARE(r.kiosk, QStringLiteral("Estand 7"));
+    QCOMPARE(r.communications, communications);
+    QVERIFY(r.moment >= before && r.moment <= QDateTime::currentDateTimeUtc());
+    QCOMPARE(r.moment.timeSpec(), Qt::UTC);
 
     // The same acceptance standing: nothing new is recorded.
     registration.pickedUserId = m_data->CurrentUserId();
