@@ -19,6 +19,8 @@
 #include "screens/FrmCogerUsuario.h"
 #include "screens/RegistroChoiceBox.h"
 #include "screens/SignatureArea.h"
+#include "support/MainWindowStart.h"
+#include "support/ModalAnswer.h"
 #include "visit/ScreensState.h"
 
 #include <QAbstractItemView>
