@@ -32,6 +32,7 @@
 #include "support/TestPaths.h"
 #include "visit/IdleWatch.h"
 #include "visit/ScreensState.h"
+#include "visit/Visit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -321,6 +322,9 @@ void TestInactividad::visitEndsByItself()
     bool dialogOpenAtWarning = false;
     QString noticeText;
     QSignalSpy warnings(m_window->idleWatch(), &IdleWatch::warningStarted);
+    // The visit's moments, as a listener without a screen hears them.
+    QSignalSpy ended(m_window->visit(), &Visit::visitEnded);
+    QSignalSpy nobody(m_window->visit(), &Visit::nobodyAtStand);
     connect(m_window->idleWatch(), &IdleWatch::warningStarted, this, [&] {
         modalAtWarning = QApplication::activeModalWidget();
         dialogOpenAtWarning = dialog && dialog->isVisible();
@@ -398,6 +402,11 @@ void TestInactividad::visitEndsByItself()
     QVERIFY(CurrentRequest->pedido().isEmpty());
     QCOMPARE(rows(QStringLiteral("Usuarios")), 1);
     QCOMPARE(rows(QStringLiteral("Orders")), orders);
+    // Each visit ends once: a stored request ends it before it is left alone.
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).value<VisitEnd>(),
+             left == QLatin1String("enviado") ? VisitEnd::Sent : VisitEnd::LeftAlone);
+    QCOMPARE(nobody.size(), 1);
 
     // The next physician finds an empty form (and takes his time).
     m_window->idleWatch()->setTimes({60, 1});
