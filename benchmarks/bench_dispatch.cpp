@@ -1,5 +1,5 @@
 // Sends the pending mails of many physicians (two references and the
-// monograph each, so two mails each) through TRequestDispatcher to the test
+// monograph each, so two mails each) through RequestDispatcher to the test
 // SMTP server on loopback, then sends the same messages to the same server
 // with benchmarks/reference_sender.py (Python's smtplib and email), and prints
 // both rates in mails per second and their ratio.
@@ -52,10 +52,10 @@ const QString Password = QStringLiteral("s3creto");
 
 // The dispatcher's view of the database, kept in memory so that the figures
 // are those of composing and sending.
-class MemorySource final : public TDispatchSource
+class MemorySource final : public DispatchSource
 {
 public:
-    explicit MemorySource(QList<TPhysicianRequest> physicians)
+    explicit MemorySource(QList<PhysicianRequest> physicians)
         : m_physicians(std::move(physicians))
     {
         for (int p = 0; p < m_physicians.size(); ++p) {
@@ -65,7 +65,7 @@ public:
     }
 
     int PhysicianCount() override { return static_cast<int>(m_physicians.size()); }
-    std::optional<TPhysicianRequest> SelectPhysician(int index) override
+    std::optional<PhysicianRequest> SelectPhysician(int index) override
     {
         return m_physicians.at(index);
     }
@@ -82,12 +82,12 @@ public:
     qsizetype markedCount() const { return m_sentAt.size(); }
 
 private:
-    QList<TPhysicianRequest> m_physicians;
+    QList<PhysicianRequest> m_physicians;
     QHash<qint64, std::pair<int, int>> m_where;
     QHash<qint64, QDateTime> m_sentAt;
 };
 
-QList<TPhysicianRequest> makePhysicians(int count)
+QList<PhysicianRequest> makePhysicians(int count)
 {
     static const char* const names[] = {"María José", "Íñigo", "Begoña", "Jesús",
                                         "Ana",        "Raúl",  "Lucía",  "Álvaro"};
@@ -95,10 +95,10 @@ QList<TPhysicianRequest> makePhysicians(int count)
                                            "Ortiz", "López",  "Ibáñez", "Sánchez"};
     static const char* const specialities[] = {"Cardiología", "Medicina de familia",
                                                "Endocrinología", "Medicina interna"};
-    QList<TPhysicianRequest> out;
+    QList<PhysicianRequest> out;
     qint64 id = 0;
     for (int i = 0; i < count; ++i) {
-        TPhysicianRequest p;
+        PhysicianRequest p;
         p.nombre = QString::fromUtf8(names[i % 8]);
         p.apellido1 = QString::fromUtf8(surnames[i % 8]);
         p.apellido2 = QString::fromUtf8(surnames[(i / 8) % 8]);
@@ -168,15 +168,15 @@ QJsonArray addressList(const QList<MailAddress>& list)
 }
 
 // The mails the dispatcher sends, described for the reference sender.
-QJsonObject referenceJob(const QList<TPhysicianRequest>& physicians, const TMailConfig& config,
+QJsonObject referenceJob(const QList<PhysicianRequest>& physicians, const TMailConfig& config,
                          const QString& programFolder)
 {
     QJsonArray all;
-    for (const TPhysicianRequest& physician : physicians) {
+    for (const PhysicianRequest& physician : physicians) {
         QJsonArray mails;
         for (const auto& composed :
-             {TRequestMails::BuildReferencesMail(physician, config),
-              TRequestMails::BuildDocumentsMail(physician, config, programFolder)}) {
+             {RequestMails::BuildReferencesMail(physician, config),
+              RequestMails::BuildDocumentsMail(physician, config, programFolder)}) {
             if (!composed)
                 continue;
             const MailMessage& m = composed->message;
@@ -250,7 +250,7 @@ bool check(const char* who, const Delivery& d, int physicians, int mails)
 
 // Stores the physicians and their pending orders in a new database of the
 // PostgreSQL test server; its connection string, or empty.
-QString storeInPostgres(const QString& state, const QList<TPhysicianRequest>& physicians)
+QString storeInPostgres(const QString& state, const QList<PhysicianRequest>& physicians)
 {
     QFile portFile(state + QStringLiteral("/port"));
     if (!portFile.open(QIODevice::ReadOnly))
@@ -278,7 +278,7 @@ QString storeInPostgres(const QString& state, const QList<TPhysicianRequest>& ph
     try {
         database.open();
         database.write([&] {
-            for (const TPhysicianRequest& p : physicians) {
+            for (const PhysicianRequest& p : physicians) {
                 QSqlQuery user = database.prepare(QStringLiteral(
                     "INSERT INTO Usuarios (Nombre, Apellido1, Apellido2, Email, especialidad) "
                     "VALUES (?, ?, ?, ?, ?) RETURNING IdUsuario"));
@@ -383,7 +383,7 @@ int main(int argc, char* argv[])
         "\r\n[GENERAL]\r\nDelegadoNombre=Laura Méndez\r\n"
         "DelegadoEMail=laura.mendez@laboratorio.example\r\n";
     const QString jobFile = programFolder + QStringLiteral("job.json");
-    const QList<TPhysicianRequest> physicians = makePhysicians(physicianCount);
+    const QList<PhysicianRequest> physicians = makePhysicians(physicianCount);
     if (!writeFile(confIni, conf) ||
         !writeFile(programFolder + QStringLiteral("DAT/monoVerolax.pdf"), fakePdf(pdfKb)) ||
         !writeFile(jobFile, QJsonDocument(
@@ -407,7 +407,7 @@ int main(int argc, char* argv[])
         double corvanaSeconds = 0;
         double corvanaCpu = 0;
         {
-            TRequestDispatcher dispatcher(source, confIni, programFolder);
+            RequestDispatcher dispatcher(source, confIni, programFolder);
             QElapsedTimer timer;
             timer.start();
             const double cpuBefore = cpuSeconds();
@@ -459,7 +459,7 @@ int main(int argc, char* argv[])
         const double theirRate = mails / referenceSeconds;
         referenceRate = theirRate;
         std::printf("round %d\n", round);
-        std::printf("corvana (TRequestDispatcher):  %8.1f mails/s  (%.2f s, %lld bytes a mail)\n",
+        std::printf("corvana (RequestDispatcher):  %8.1f mails/s  (%.2f s, %lld bytes a mail)\n",
                     oursRate, corvanaSeconds,
                     static_cast<long long>(ours.bytes / qMax(1, ours.messages)));
         std::printf("reference (smtplib + email):   %8.1f mails/s  (%.2f s, %lld bytes a mail)\n",

@@ -8,10 +8,12 @@
 #include "controls/KeyboardDock.h"
 #include "controls/MessageBoxes.h"
 #include "controls/MessageDialog.h"
+#include "core/ConfIni.h"
 #include "core/CorvanaError.h"
 #include "core/GlimUtils.h"
 #include "core/Globals.h"
 #include "core/IdleTimes.h"
+#include "core/IniFile.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
 #include "core/WritableFolder.h"
@@ -32,7 +34,7 @@
 #include "system/MemoryTuning.h"
 #include "transitions/Transition.h"
 #include "visit/IdleWatch.h"
-#include "visit/ScreensState.h"
+#include "visit/Visit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -103,6 +105,8 @@ void T_principal::FormCreate(const QString& programFolder)
     ProgramFolder = AddBackslash(programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                          : programFolder);
     DataFolder = WritableFolder::forProgram(ProgramFolder);
+    // CONF.INI is read once, here; the screens and the forwarder take it from the visit.
+    m_visit = new Visit(IniFile(ConfIniPath(ProgramFolder)), ProgramFolder, this);
     Engine = new TLumoraEngine(this);
     if (!loadSettings())
         return;
@@ -208,8 +212,7 @@ void T_principal::endVisitByItself()
     }
     // As a stored request ends a visit; the unconfirmed registration and the
     // ticks go with their screen.
-    EndVisit();
-    CurrentMenu = QStringLiteral("MENU");
+    m_visit->leftAlone();
     m_endingVisit = true;
     Engine->GoToFirstScreen(10);
     if (m_renewal && m_renewal->dueAtIdle())
@@ -293,13 +296,13 @@ void T_principal::ShowScreen(const QString& screenName)
     QWidget* form = nullptr;
     const bool endedByItself = std::exchange(m_endingVisit, false);
     if (name == QLatin1String("ENTRADA"))
-        form = _contenedor->createForm<TformEntrada>(*m_dlgMensaje);
+        form = _contenedor->createForm<TformEntrada>(*m_dlgMensaje, *m_visit);
     else if (name == QLatin1String("MENU"))
-        form = _contenedor->createForm<TformMenu>(*m_dlgMensaje);
+        form = _contenedor->createForm<TformMenu>(*m_dlgMensaje, *m_visit);
     else if (name == QLatin1String("ENVIO"))
-        form = _contenedor->createForm<TformEnvio>(*m_dlgMensaje);
+        form = _contenedor->createForm<TformEnvio>(*m_dlgMensaje, *m_visit);
     else
-        form = _contenedor->createForm<TformRegistro>(*m_dlgMensaje);
+        form = _contenedor->createForm<TformRegistro>(*m_dlgMensaje, *m_visit);
     if (auto* intro = qobject_cast<TformEntrada*>(form))
         intro->setAttractLoop(endedByItself);
     // The intro is no visit: it never ends by itself.
@@ -310,6 +313,7 @@ void T_principal::ShowScreen(const QString& screenName)
     if (!ErrorBox::guard([&] { transition = Engine->CreateTransition(*element); }))
         transition = Engine->ImmediateTransition();
     _contenedor->showForm(form, std::move(transition));
+    m_visit->showScreen(name, name != QLatin1String("ENTRADA"));
     if (name == QLatin1String("ENTRADA")) {
         CurrentMenu = QStringLiteral("MENU");
         openDatabase();
@@ -321,8 +325,8 @@ void T_principal::openDatabase()
     if (!dmDatos)
         return;
     // Without a database the presentation runs on; the error is shown.
-    if (ErrorBox::guard([] {
-            dmDatos->ConfigureConnection();
+    if (ErrorBox::guard([this] {
+            dmDatos->ConfigureConnection(m_visit->conf().fileName());
             dmDatos->OpenDatabase();
             ConsentRecords::createTable(dmDatos->DBconexion());
         }))
@@ -335,8 +339,8 @@ void T_principal::startForwarding()
         return;
     const QString local = dmDatos->DBconexion().connectionString();
     QStringList refused;
-    const std::optional<ServerSettings> server = ServerSettings::readUsable(
-        ProgramFolder + QStringLiteral("DAT\\CONF.INI"), local, &refused);
+    const std::optional<ServerSettings> server =
+        ServerSettings::readUsable(m_visit->conf(), local, &refused);
     // A [SERVIDOR] that cannot serve (the kiosk's own database among them)
     // leaves the kiosk on its own: it keeps and mails its requests itself.
     for (const QString& problem : refused)
@@ -349,6 +353,7 @@ void T_principal::startForwarding()
     // from another thread, and only there.
     m_forwarder = new Forwarder(local, *server, this);
     m_forwarder->start();
+    m_visit->setForwarder(m_forwarder);
     qCInfo(lcApp) << "forwarding to the server every" << server->intervalSeconds << "s";
 }
 
@@ -363,6 +368,7 @@ void T_principal::askToQuit()
     const int answer = m_dlgMensaje->execute();
     m_askingToQuit = false;
     if (answer == MessageDialog::ResultFirst) {
+        m_visit->end(VisitEnd::Exit);
         m_quitting = true;
         MessageBoxes::terminateApplication(kExitAnswered);
     }

@@ -13,6 +13,7 @@ class IdleNotice;
 class IdleWatch;
 class IdleRenewal;
 class MessageDialog;
+class Visit;
 struct IdleTimes;
 
 // The main window: it covers the whole screen and hosts every screen of the
@@ -46,6 +47,8 @@ public:
     // Forwarding the kiosk's database to the server of CONF.INI's [SERVIDOR],
     // once the database is open; none without that section.
     Forwarder* forwarder() const { return m_forwarder; }
+    // The visit's use cases and moments; none when start-up failed early.
+    Visit* visit() const { return m_visit; }
 
     // Under the kiosk session: once the heap has grown more than the bound,
     // the end of a visit left alone asks for a new start (renewalDue).
@@ -81,6 +84,7 @@ private:
     IdleWatch* m_idleWatch = nullptr;
     IdleNotice* m_idleNotice = nullptr;
     Forwarder* m_forwarder = nullptr;
+    Visit* m_visit = nullptr;
     std::unique_ptr<IdleRenewal> m_renewal;
     bool m_started = false;
     bool m_askingToQuit = false;

@@ -1,6 +1,7 @@
 #include "check/PresentationChecker.h"
 
 #include "check/MovieKind.h"
+#include "core/ConfIni.h"
 #include "core/GlimUtils.h"
 #include "core/IdleTimes.h"
 #include "core/IniFile.h"
@@ -591,13 +592,20 @@ void PresentationChecker::checkDocuments()
     }
 }
 
+const IniFile& PresentationChecker::conf()
+{
+    if (!m_conf)
+        m_conf.emplace(ConfIniPath(m_folder));
+    return *m_conf;
+}
+
 void PresentationChecker::checkConfIni()
 {
     const QString conf = QStringLiteral("DAT/CONF.INI");
     if (!readText(conf, {}, QStringLiteral("no se encuentra"),
                   QStringLiteral("no habrá base de datos ni correo")))
         return;
-    const IniFile ini(m_folder + conf);
+    const IniFile& ini = this->conf();
     const ConnectionString parts(
         RemoveChars(ini.readSectionValues(QStringLiteral("CONEXION")).join(QString()), u"\r\n"));
     const QString provider = parts.value(QStringLiteral("Provider")).trimmed();
@@ -703,7 +711,7 @@ void PresentationChecker::checkConsent()
     const QString conf = QStringLiteral("DAT/CONF.INI");
     if (!PathResolver::fileExists(m_folder + conf))
         return;
-    const PrivacySettings privacy = PrivacySettings::read(m_folder + conf);
+    const PrivacySettings privacy = PrivacySettings::read(this->conf());
     const QString general = QStringLiteral("GENERAL");
     if (privacy.responsable.isEmpty())
         add(CheckSeverity::Warning, conf, 0, general, QStringLiteral("«Responsable» está vacío"),

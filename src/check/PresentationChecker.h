@@ -1,6 +1,7 @@
 #pragma once
 
 #include "check/CheckProblem.h"
+#include "core/IniFile.h"
 
 #include <QList>
 #include <QString>
@@ -80,9 +81,12 @@ private:
     void warnClearByChoice(const ConnectionString& parts, const QString& section);
     // Links inside the folder that lead out of it: a movie reads nothing through them.
     void checkLinks();
+    // CONF.INI, read once, when first asked for.
+    const IniFile& conf();
 
     QString m_folder;
     MediaProbe m_probe;
     std::unique_ptr<Settings> m_settings;
     QList<CheckProblem> m_problems;
+    std::optional<IniFile> m_conf;
 };

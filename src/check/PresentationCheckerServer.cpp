@@ -16,7 +16,7 @@ const QString kSection = QStringLiteral("SERVIDOR");
 
 bool PresentationChecker::checkServer()
 {
-    const std::optional<ServerSettings> server = ServerSettings::read(m_folder + kConf);
+    const std::optional<ServerSettings> server = ServerSettings::read(conf());
     if (!server)
         return false;
     const QString noForwarding = QStringLiteral(
@@ -24,9 +24,8 @@ bool PresentationChecker::checkServer()
 
     // The kiosk decides with the same refusals: any of them stops the
     // forwarding; a wrong interval only falls back to the default.
-    const IniFile ini(m_folder + kConf);
     const QString local =
-        RemoveChars(ini.readSectionValues(QStringLiteral("CONEXION")).join(QString()), u"\r\n");
+        RemoveChars(conf().readSectionValues(QStringLiteral("CONEXION")).join(QString()), u"\r\n");
     const QStringList refusals = server->refusals(local);
     for (const QString& problem : server->problems())
         if (!refusals.contains(problem))

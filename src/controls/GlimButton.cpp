@@ -214,7 +214,7 @@ void TGlimButton::setGlimPalette(TGlimPalette* palette)
     update();
 }
 
-void TGlimButton::setBackgroundColor(TColor value)
+void TGlimButton::setBackgroundColor(ColorNumber value)
 {
     m_backgroundColor = ToPaletteColor(value);
     repaint();
@@ -222,8 +222,8 @@ void TGlimButton::setBackgroundColor(TColor value)
 
 void TGlimButton::setBackgroundColor(const QColor& value)
 {
-    setBackgroundColor(TColor(value.red()) | TColor(value.green()) << 8 |
-                       TColor(value.blue()) << 16);
+    setBackgroundColor(ColorNumber(value.red()) | ColorNumber(value.green()) << 8 |
+                       ColorNumber(value.blue()) << 16);
 }
 
 bool TGlimButton::hasDropDownMark() const

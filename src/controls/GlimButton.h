@@ -51,7 +51,7 @@ class TGlimButton final : public QWidget
     Q_PROPERTY(qint32 ShadowBorder READ shadowBorder WRITE setShadowBorder)
     Q_PROPERTY(QColor ShadowTopColor READ shadowTopColor WRITE setShadowTopColor)
     Q_PROPERTY(QColor ShadowBottomColor READ shadowBottomColor WRITE setShadowBottomColor)
-    Q_PROPERTY(TColor BackgroundColor READ backgroundColor WRITE setBackgroundColor)
+    Q_PROPERTY(ColorNumber BackgroundColor READ backgroundColor WRITE setBackgroundColor)
     Q_PROPERTY(qint32 TextMarginLeft READ textMarginLeft WRITE setTextMarginLeft)
     Q_PROPERTY(qint32 TextMarginRight READ textMarginRight WRITE setTextMarginRight)
     Q_PROPERTY(QString Hint READ hint WRITE setHint)
@@ -129,8 +129,8 @@ public:
     TGlimPalette* glimPalette() const { return m_palette; }
     void setGlimPalette(TGlimPalette* palette);
     // Stored palette-relative (ToPaletteColor); only the low three bytes paint.
-    TColor backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(TColor value);
+    ColorNumber backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(ColorNumber value);
     void setBackgroundColor(const QColor& value);
     qint32 textMarginLeft() const { return m_textMarginLeft; }
     void setTextMarginLeft(qint32 value) { m_textMarginLeft = value; }
@@ -226,7 +226,7 @@ private:
     QColor m_shadowTopColor;
     QColor m_shadowBottomColor;
     QPointer<TGlimPalette> m_palette;
-    TColor m_backgroundColor = clBlack;
+    ColorNumber m_backgroundColor = clBlack;
     qint32 m_textMarginLeft = 0;
     qint32 m_textMarginRight = 0;
     QString m_hint;

@@ -202,7 +202,7 @@ void TGlimButton::paintEvent(QPaintEvent*)
     // which Qt does not drive: nothing to select here.
     const QRect all = rect();
     if (hasOption(TGlimButtonOption::boFillBackground)) {
-        const TColor c = m_backgroundColor;
+        const ColorNumber c = m_backgroundColor;
         p.fillRect(all, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
     } else if (m_down && m_showDownPattern) {
         p.fillRect(all, QBrush(DownPatternBitmap()));

@@ -53,13 +53,13 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TGlimButtonOptions)
 
 // Colours in the stored form: 0x00BBGGRR, or a system colour with the high
 // byte 0xFF and the colour index in the low byte.
-using TColor = quint32;
-inline constexpr TColor clBtnFace = 0xFF00000F;
-inline constexpr TColor clBlack = 0x00000000;
+using ColorNumber = quint32;
+inline constexpr ColorNumber clBtnFace = 0xFF00000F;
+inline constexpr ColorNumber clBlack = 0x00000000;
 
 // The low three bytes of a colour with the high byte 0x02 (palette-relative).
 // A system colour is not resolved first.
-constexpr TColor ToPaletteColor(TColor color)
+constexpr ColorNumber ToPaletteColor(ColorNumber color)
 {
     return (color & 0x00FFFFFFu) | 0x02000000u;
 }

@@ -1,5 +1,6 @@
 #include "core/ConfOption.h"
 
+#include "core/ConfIni.h"
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "core/PathResolver.h"
@@ -19,10 +20,9 @@ QCommandLineOption ConfOption::option()
 
 QString ConfOption::locate(const QCommandLineParser& parser, const QCommandLineOption& option)
 {
-    const QString confFile =
-        parser.isSet(option)
-            ? QFileInfo(parser.value(option)).absoluteFilePath()
-            : QCoreApplication::applicationDirPath() + QStringLiteral("/DAT/CONF.INI");
+    const QString confFile = parser.isSet(option)
+                                 ? QFileInfo(parser.value(option)).absoluteFilePath()
+                                 : ConfIniPath(QCoreApplication::applicationDirPath());
     if (!QFileInfo::exists(PathResolver::resolve(confFile)))
         throw CorvanaError(
             QStringLiteral("No se encuentra el archivo de configuración «%1».").arg(confFile));

@@ -7,17 +7,9 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <algorithm>
-#include <iterator>
-
 namespace {
 
 const QString kGreyBand = QStringLiteral("<BODY bgcolor=\"#c0c0c0\"> ");
-
-bool lessIgnoringCase(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-}
 
 } // namespace
 
@@ -46,18 +38,28 @@ void TCorvanaOrder::AddReferences(const QString& text)
     }
     if (added.size() < wanted)
         added.append(QString());
-    // Sorted once and merged: the numbers chosen before win over equal ones,
-    // and the first of equal new ones over the later.
-    std::stable_sort(added.begin(), added.end(), lessIgnoringCase);
-    QStringList merged;
-    merged.reserve(m_pedido.size() + added.size());
-    std::merge(m_pedido.cbegin(), m_pedido.cend(), added.cbegin(), added.cend(),
-               std::back_inserter(merged), lessIgnoringCase);
-    const auto equal = [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    };
-    merged.erase(std::unique(merged.begin(), merged.end(), equal), merged.end());
-    m_pedido = std::move(merged);
+    // The numbers chosen before win over equal ones, and the first of equal
+    // new ones over the later: an equal one is not inserted.
+    for (QString& number : added) {
+        if (m_chosen.insert(std::move(number)).second)
+            m_pedidoStale = true;
+    }
+}
+
+const QStringList& TCorvanaOrder::pedido() const
+{
+    if (m_pedidoStale) {
+        m_pedido = QStringList(m_chosen.cbegin(), m_chosen.cend());
+        m_pedidoStale = false;
+    }
+    return m_pedido;
+}
+
+void TCorvanaOrder::ClearReferences()
+{
+    m_chosen.clear();
+    m_pedido.clear();
+    m_pedidoStale = false;
 }
 
 void TCorvanaOrder::LoadCatalogue(const QString& fileName)
@@ -66,7 +68,7 @@ void TCorvanaOrder::LoadCatalogue(const QString& fileName)
     QFile file(PathResolver::resolve(fileName));
     m_cdataNeedsUtf8 = file.open(QIODevice::ReadOnly) &&
                        TextCodec::detect(file.readAll()) == TextEncoding::Windows1252;
-    m_pedido.clear();
+    ClearReferences();
 }
 
 XmlItem TCorvanaOrder::FindReference(const QString& elementName, const QString& number) const
@@ -99,7 +101,7 @@ QString TCorvanaOrder::referenceText(const XmlItem& item) const
     return decoder.hasError() ? text : decoded;
 }
 
-void TCorvanaOrder::ListReferences(QList<TReferenceLine>& list) const
+void TCorvanaOrder::ListReferences(QList<ReferenceLine>& list) const
 {
     list.clear();
     for (int number = 1;; ++number) {
@@ -110,8 +112,7 @@ void TCorvanaOrder::ListReferences(QList<TReferenceLine>& list) const
         QString text = referenceText(item);
         if (number % 2 == 1)
             text.prepend(kGreyBand);
-        const bool chosen =
-            std::binary_search(m_pedido.begin(), m_pedido.end(), key, lessIgnoringCase);
+        const bool chosen = m_chosen.count(key) > 0;
         list.append({text, chosen});
     }
 }

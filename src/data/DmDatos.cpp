@@ -1,5 +1,6 @@
 #include "data/DmDatos.h"
 
+#include "core/ConfIni.h"
 #include "core/CorvanaError.h"
 #include "core/GlimUtils.h"
 #include "core/Globals.h"
@@ -96,26 +97,26 @@ TdmDatos::~TdmDatos()
     m_connection.close();
 }
 
-void TdmDatos::ConfigureConnection()
+void TdmDatos::ConfigureConnection(const QString& confFile)
 {
     // The installed CONF.INI is root's and its group's (it holds the
     // passwords): a user outside the group is told, not left without a
     // connection for no reason he can see.
-    const QFileInfo conf(PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")));
+    const QFileInfo conf(PathResolver::resolve(confFile));
     if (conf.exists() && !conf.isReadable())
         throw CorvanaError(
             QStringLiteral("No se puede leer «%1»: solo pueden leerlo root y el grupo «%2». "
                            "Añada el usuario «%3» a ese grupo (sudo adduser %3 %2) y vuelva a "
                            "entrar.")
                 .arg(conf.filePath(), conf.group(), qEnvironmentVariable("USER")));
-    IniFile ini(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
+    IniFile ini(confFile);
     QStringList lines = ini.readSectionValues(kSection);
     // With a read-only program folder the database and the "Data Source"
     // written back live in the user's data folder; CONF.INI beside the
     // program is still the one read.
     const QString dataFolder = DataFolder.isEmpty() ? ProgramFolder : DataFolder;
     const bool apart = dataFolder != ProgramFolder;
-    IniFile ownIni(dataFolder + QStringLiteral("DAT/CONF.INI"));
+    IniFile ownIni(ConfIniPath(dataFolder));
 
     // Only a database file can be looked for; a server is taken as written.
     if (!isServerProvider(lines)) {

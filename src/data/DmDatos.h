@@ -34,11 +34,12 @@ public:
 
     void setFileDialog(FileDialog dialog) { m_fileDialog = std::move(dialog); }
 
-    // Reads DAT\CONF.INI and sets the connection string, finding the database
-    // file (and writing back only its "Data Source") when it is missing. With
-    // a DataFolder apart from the program's, the default file and the value
-    // written back are there, in DAT/CONF.INI and KMX/ORDERS.DB.
-    void ConfigureConnection();
+    // Reads the configuration file (DAT\CONF.INI, core/ConfIni) and sets the
+    // connection string, finding the database file (and writing back only its
+    // "Data Source") when it is missing. With a DataFolder apart from the
+    // program's, the default file and the value written back are there, in
+    // DAT/CONF.INI and KMX/ORDERS.DB.
+    void ConfigureConnection(const QString& confFile);
     // Connects, makes the physicians' indexes that are missing, then opens
     // dbUsuarios, then dbPedidos (whose rows are read when first asked for).
     // Throws CorvanaError.

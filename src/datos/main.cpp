@@ -101,7 +101,7 @@ int main(int argc, char* argv[])
                              ? Retention::retentionDays(PathResolver::resolve(confFile))
                              : 0;
         TdmDatos module;
-        module.ConfigureConnection();
+        module.ConfigureConnection(confFile);
         Database& database = module.DBconexion();
         database.open();
 

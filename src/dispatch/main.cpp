@@ -39,7 +39,7 @@ QString physiciansLine(const QStringList& addresses, const QString& why)
 // The summary for the journal: physicians by count and masked address, never
 // by name nor by the server's refusal, which names the address. Debug logging
 // gives the whole summary.
-QString summaryForOutput(const TRequestDispatcher& dispatcher)
+QString summaryForOutput(const RequestDispatcher& dispatcher)
 {
     if (lcMail().isDebugEnabled() || dispatcher.sentEverything())
         return dispatcher.summary();
@@ -77,13 +77,13 @@ int main(int argc, char* argv[])
         const QString confFile = ConfOption::locate(parser, conf);
         TdmDatos database;
         dmDatos = &database;
-        database.ConfigureConnection();
+        database.ConfigureConnection(confFile);
         database.OpenDatabase();
-        TDataSetDispatchSource source(database.DBconexion(), *database.dbUsuarios(),
-                                      *database.dbPedidos());
-        TRequestDispatcher dispatcher(source, confFile, ProgramFolder);
+        DataSetDispatchSource source(database.DBconexion(), *database.dbUsuarios(),
+                                     *database.dbPedidos());
+        RequestDispatcher dispatcher(source, confFile, ProgramFolder);
         QObject::connect(
-            &dispatcher, &TRequestDispatcher::progress, &app, [&out](int current, int total) {
+            &dispatcher, &RequestDispatcher::progress, &app, [&out](int current, int total) {
                 out << QStringLiteral("Médico %1 de %2").arg(current).arg(total) << Qt::endl;
             });
         dispatcher.run();

@@ -20,6 +20,7 @@
 #include <optional>
 
 class DisplaySettings;
+enum class MovieCommand;
 class EffectsPanel;
 class FontRegistry;
 class TGlimButton;
@@ -115,7 +116,10 @@ public:
     // Starts the flow afresh: the history is forgotten and the first screen
     // is scheduled, as at start.
     void GoToFirstScreen(int delayMs);
-    void RunCommand(const QString& command, const QString& argument);
+    // The link commands ("PANTALLA", "VERARCHIVO", "MAILTO"); false, doing
+    // nothing, for any other command, which is the screen's.
+    bool RunCommand(const QString& command, const QString& argument);
+    bool RunCommand(MovieCommand command, const QString& argument);
     // Under the kiosk session no outside program opens: no mail program, no
     // document's application (a PDF still shows inside the program).
     void setKioskSession(bool on);

@@ -3,6 +3,7 @@
 #include "core/GlimUtils.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
+#include "core/MovieCommand.h"
 #include "documents/DocumentOpener.h"
 
 void TLumoraEngine::GoTo(const QString& screenName, int delayMs)
@@ -54,17 +55,28 @@ QString TLumoraEngine::NextScreenName() const
                        QStringLiteral("ID"), QStringLiteral("LOGIN"));
 }
 
-void TLumoraEngine::RunCommand(const QString& command, const QString& argument)
+bool TLumoraEngine::RunCommand(const QString& command, const QString& argument)
 {
-    const QString upper = UpperCaseAZ(command);
-    if (upper == QLatin1String("PANTALLA")) {
+    const std::optional<MovieCommand> known = MovieCommandNamed(command);
+    return known && RunCommand(*known, argument);
+}
+
+bool TLumoraEngine::RunCommand(MovieCommand command, const QString& argument)
+{
+    switch (command) {
+    case MovieCommand::Pantalla:
         GoTo(GetWord(1, argument, u","), 100);
-    } else if (upper == QLatin1String("VERARCHIVO")) {
+        return true;
+    case MovieCommand::VerArchivo:
         // Named from DAT\, often as ..\DOCS\x.pdf: anything in the program's
         // folder may be opened, nothing outside it.
-        OpenPresentationDocument(m_pathXML, argument, ProgramFolder);
-    } else if (upper == QLatin1String("MAILTO")) {
+        OpenPresentationDocument(m_pathXML, argument, ProgramFolder.isEmpty() ? m_pathXML : ProgramFolder);
+        return true;
+    case MovieCommand::MailTo:
         OpenMailto(argument);
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -202,7 +202,7 @@ int main(int argc, char* argv[])
         }
 
         TdmDatos module;
-        module.ConfigureConnection();
+        module.ConfigureConnection(confFile);
         Database& database = module.DBconexion();
         database.open();
         FleetServer server(database);

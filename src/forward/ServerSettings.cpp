@@ -30,7 +30,11 @@ const QString ServerSettings::kNoDriver = QStringLiteral("falta el controlador d
 
 std::optional<ServerSettings> ServerSettings::read(const QString& confIniPath)
 {
-    const IniFile ini(confIniPath);
+    return read(IniFile(confIniPath));
+}
+
+std::optional<ServerSettings> ServerSettings::read(const IniFile& ini)
+{
     if (!ini.sectionExists(kSection))
         return std::nullopt;
     ServerSettings settings;
@@ -103,7 +107,14 @@ std::optional<ServerSettings> ServerSettings::readUsable(const QString& confIniP
                                                          const QString& localConnectionString,
                                                          QStringList* refused)
 {
-    std::optional<ServerSettings> settings = read(confIniPath);
+    return readUsable(IniFile(confIniPath), localConnectionString, refused);
+}
+
+std::optional<ServerSettings> ServerSettings::readUsable(const IniFile& conf,
+                                                         const QString& localConnectionString,
+                                                         QStringList* refused)
+{
+    std::optional<ServerSettings> settings = read(conf);
     if (!settings)
         return settings;
     const QStringList found = settings->refusals(localConnectionString);

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class IniFile;
+
 // The [SERVIDOR] section of CONF.INI: the shared PostgreSQL server a kiosk
 // forwards its physicians and orders to, and how often it tries.
 struct ServerSettings
@@ -14,6 +16,7 @@ struct ServerSettings
 
     // nullopt when the file has no [SERVIDOR] section.
     static std::optional<ServerSettings> read(const QString& confIniPath);
+    static std::optional<ServerSettings> read(const IniFile& conf);
     // What is wrong with the settings, in Spanish; empty when they are sound.
     QStringList problems() const;
     // What keeps them from serving a kiosk whose own database is
@@ -26,6 +29,9 @@ struct ServerSettings
     // read(), and nullopt too when refusals() is not empty; what refused it
     // goes to refused.
     static std::optional<ServerSettings> readUsable(const QString& confIniPath,
+                                                    const QString& localConnectionString,
+                                                    QStringList* refused = nullptr);
+    static std::optional<ServerSettings> readUsable(const IniFile& conf,
                                                     const QString& localConnectionString,
                                                     QStringList* refused = nullptr);
 

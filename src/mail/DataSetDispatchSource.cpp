@@ -19,8 +19,8 @@ constexpr int kAttempts = 10;
 
 } // namespace
 
-TDataSetDispatchSource::TDataSetDispatchSource(Database& database, SqlDataSet& usuarios,
-                                               SqlDataSet& pedidos)
+DataSetDispatchSource::DataSetDispatchSource(Database& database, SqlDataSet& usuarios,
+                                             SqlDataSet& pedidos)
     : m_database(database)
     , m_usuarios(usuarios)
     , m_pedidos(pedidos)
@@ -28,7 +28,7 @@ TDataSetDispatchSource::TDataSetDispatchSource(Database& database, SqlDataSet& u
     , m_tombstones(database)
 {}
 
-TDataSetDispatchSource::~TDataSetDispatchSource()
+DataSetDispatchSource::~DataSetDispatchSource()
 {
     // A walk that stopped still leaves no claim behind.
     try {
@@ -39,7 +39,7 @@ TDataSetDispatchSource::~TDataSetDispatchSource()
     }
 }
 
-void TDataSetDispatchSource::retrying(const std::function<void()>& work)
+void DataSetDispatchSource::retrying(const std::function<void()>& work)
 {
     for (int attempt = 1;; ++attempt) {
         try {
@@ -53,12 +53,12 @@ void TDataSetDispatchSource::retrying(const std::function<void()>& work)
     }
 }
 
-int TDataSetDispatchSource::PhysicianCount()
+int DataSetDispatchSource::PhysicianCount()
 {
     return m_usuarios.recordCount();
 }
 
-qint64 TDataSetDispatchSource::pendingOrders(const QVariant& physician)
+qint64 DataSetDispatchSource::pendingOrders(const QVariant& physician)
 {
     QSqlQuery count = m_database.prepare(
         QStringLiteral("SELECT COUNT(*) FROM Orders WHERE idUsuario = ? AND NOT %1")
@@ -68,16 +68,16 @@ qint64 TDataSetDispatchSource::pendingOrders(const QVariant& physician)
     return count.next() ? count.value(0).toLongLong() : 0;
 }
 
-std::optional<TPhysicianRequest> TDataSetDispatchSource::SelectPhysician(int index)
+std::optional<PhysicianRequest> DataSetDispatchSource::SelectPhysician(int index)
 {
     ReleasePhysician();
-    TPhysicianRequest request;
+    PhysicianRequest request;
     bool held = false;
     bool forgotten = false;
     retrying([&] {
         m_usuarios.setRecNo(index + 1);
         const QVariant id = m_usuarios.value(kIdUsuario);
-        request = TPhysicianRequest();
+        request = PhysicianRequest();
         if (!m_claims.claim(id.toLongLong())) {
             // Left to the dispatcher that holds him, unless it is done.
             held = pendingOrders(id) > 0;
@@ -131,13 +131,13 @@ std::optional<TPhysicianRequest> TDataSetDispatchSource::SelectPhysician(int ind
     return request;
 }
 
-QString TDataSetDispatchSource::PhysicianEmail(int index)
+QString DataSetDispatchSource::PhysicianEmail(int index)
 {
     m_usuarios.setRecNo(index + 1);
     return m_usuarios.value(QStringLiteral("Email")).toString();
 }
 
-bool TDataSetDispatchSource::ConfirmClaim()
+bool DataSetDispatchSource::ConfirmClaim()
 {
     if (m_claimedId.isNull())
         return false;
@@ -150,7 +150,7 @@ bool TDataSetDispatchSource::ConfirmClaim()
     return ours;
 }
 
-void TDataSetDispatchSource::MarkSent(const QList<qint64>& orderIds, const QDateTime& when)
+void DataSetDispatchSource::MarkSent(const QList<qint64>& orderIds, const QDateTime& when)
 {
     if (m_claimedId.isNull())
         throw CorvanaError(QStringLiteral("No hay ningún médico seleccionado."));
@@ -196,7 +196,7 @@ void TDataSetDispatchSource::MarkSent(const QList<qint64>& orderIds, const QDate
     }
 }
 
-void TDataSetDispatchSource::ReleasePhysician()
+void DataSetDispatchSource::ReleasePhysician()
 {
     if (m_claimedId.isNull())
         return;

@@ -20,16 +20,16 @@ class SqlDataSet;
 // data sets, so grids on them follow. A physician whose address was
 // forgotten (stored again by a kiosk or an import) is erased when selected,
 // and nothing is sent to him.
-class TDataSetDispatchSource final : public TDispatchSource
+class DataSetDispatchSource final : public DispatchSource
 {
 public:
-    TDataSetDispatchSource(Database& database, SqlDataSet& usuarios, SqlDataSet& pedidos);
-    ~TDataSetDispatchSource() override;
+    DataSetDispatchSource(Database& database, SqlDataSet& usuarios, SqlDataSet& pedidos);
+    ~DataSetDispatchSource() override;
 
     DispatchClaims& claims() { return m_claims; }
 
     int PhysicianCount() override;
-    std::optional<TPhysicianRequest> SelectPhysician(int index) override;
+    std::optional<PhysicianRequest> SelectPhysician(int index) override;
     QString PhysicianEmail(int index) override;
     bool ConfirmClaim() override;
     // Marks orders of the physician claimed last, even if the users data set

@@ -11,17 +11,17 @@
 // What the request dispatcher needs of the database: the physicians in order,
 // each with his orders, and the marking of orders as sent. Called on the
 // thread that owns the dispatcher only.
-class TDispatchSource
+class DispatchSource
 {
 public:
-    virtual ~TDispatchSource() = default;
+    virtual ~DispatchSource() = default;
 
     virtual int PhysicianCount() = 0;
     // Makes the physician at the index (from 0) current, claims him against
     // other dispatchers and returns him with his orders as they are stored
     // now. Nothing when another dispatcher holds him with orders pending: he
     // is left to it.
-    virtual std::optional<TPhysicianRequest> SelectPhysician(int index) = 0;
+    virtual std::optional<PhysicianRequest> SelectPhysician(int index) = 0;
     // The e-mail address of the physician at the index, to name one left to
     // another dispatcher.
     virtual QString PhysicianEmail(int /*index*/) { return {}; }

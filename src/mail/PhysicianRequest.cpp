@@ -1,6 +1,6 @@
 #include "mail/PhysicianRequest.h"
 
-QString TPhysicianRequest::fullName() const
+QString PhysicianRequest::fullName() const
 {
     return nombre + u' ' + apellido1 + u' ' + apellido2;
 }

@@ -12,7 +12,7 @@ struct TPendingOrder
 };
 
 // A physician with his orders, in the order the database delivers them.
-struct TPhysicianRequest
+struct PhysicianRequest
 {
     QString nombre;
     QString apellido1;

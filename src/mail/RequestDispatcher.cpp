@@ -24,8 +24,8 @@ QString messageOf(const std::exception& error)
 
 } // namespace
 
-TRequestDispatcher::TRequestDispatcher(TDispatchSource& source, QString confIniFileName,
-                                       QString programFolder, QObject* parent)
+RequestDispatcher::RequestDispatcher(DispatchSource& source, QString confIniFileName,
+                                     QString programFolder, QObject* parent)
     : QObject(parent)
     , m_source(source)
     , m_confIniFileName(std::move(confIniFileName))
@@ -38,7 +38,7 @@ TRequestDispatcher::TRequestDispatcher(TDispatchSource& source, QString confIniF
     m_thread.start();
 }
 
-TRequestDispatcher::~TRequestDispatcher()
+RequestDispatcher::~RequestDispatcher()
 {
     // Waits for a session in progress; what it reports back is dropped, and
     // a question it asks gets "no".
@@ -51,7 +51,7 @@ TRequestDispatcher::~TRequestDispatcher()
     m_thread.wait();
 }
 
-void TRequestDispatcher::start()
+void RequestDispatcher::start()
 {
     if (m_running)
         return;
@@ -79,14 +79,14 @@ void TRequestDispatcher::start()
         Qt::QueuedConnection);
 }
 
-void TRequestDispatcher::run()
+void RequestDispatcher::run()
 {
     QEventLoop loop;
     QString error;
     bool hasFailed = false;
-    const auto onFinished = connect(this, &TRequestDispatcher::finished, &loop, &QEventLoop::quit);
+    const auto onFinished = connect(this, &RequestDispatcher::finished, &loop, &QEventLoop::quit);
     const auto onFailed =
-        connect(this, &TRequestDispatcher::failed, &loop, [&](const QString& message) {
+        connect(this, &RequestDispatcher::failed, &loop, [&](const QString& message) {
             error = message;
             hasFailed = true;
             loop.quit();
@@ -99,10 +99,10 @@ void TRequestDispatcher::run()
         throw CorvanaError(error);
 }
 
-void TRequestDispatcher::next()
+void RequestDispatcher::next()
 {
     try {
-        std::optional<TPhysicianRequest> request;
+        std::optional<PhysicianRequest> request;
         for (; m_position < m_queue.size(); ++m_position) {
             const int index = m_queue[m_position];
             const bool firstVisit = m_position < m_total;
@@ -132,7 +132,7 @@ void TRequestDispatcher::next()
     }
 }
 
-void TRequestDispatcher::release()
+void RequestDispatcher::release()
 {
     try {
         m_source.ReleasePhysician();
@@ -142,7 +142,7 @@ void TRequestDispatcher::release()
     }
 }
 
-bool TRequestDispatcher::askOwner(const std::function<bool()>& work)
+bool RequestDispatcher::askOwner(const std::function<bool()>& work)
 {
     struct Answer
     {
@@ -167,7 +167,7 @@ bool TRequestDispatcher::askOwner(const std::function<bool()>& work)
     return answer->given && answer->value;
 }
 
-void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TMailConfig& config)
+void RequestDispatcher::sendInWorker(const PhysicianRequest& request, const TMailConfig& config)
 {
     QMetaObject::invokeMethod(
         m_worker,
@@ -176,7 +176,7 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
             bool sent = false;
             TUserSendOutcome outcome;
             try {
-                outcome = TUserRequestSender::SendUserRequests(
+                outcome = UserRequestSender::SendUserRequests(
                     request, config, m_programFolder,
                     [this](const QList<qint64>& orderIds) {
                         return askOwner([this, orderIds] { return markSent(orderIds); });
@@ -196,8 +196,8 @@ void TRequestDispatcher::sendInWorker(const TPhysicianRequest& request, const TM
         Qt::QueuedConnection);
 }
 
-void TRequestDispatcher::sessionEnded(bool sent, const QString& error, const QString& name,
-                                      const QString& email, const TUserSendOutcome& outcome)
+void RequestDispatcher::sessionEnded(bool sent, const QString& error, const QString& name,
+                                     const QString& email, const TUserSendOutcome& outcome)
 {
     // Every mail accepted was marked before the next went (or its failure
     // stopped his mails).
@@ -214,8 +214,8 @@ void TRequestDispatcher::sessionEnded(bool sent, const QString& error, const QSt
     next();
 }
 
-void TRequestDispatcher::sent(const QString& name, const QString& email,
-                              const TUserSendOutcome& outcome)
+void RequestDispatcher::sent(const QString& name, const QString& email,
+                             const TUserSendOutcome& outcome)
 {
     for (const QString& file : outcome.missingDocuments) {
         if (!m_missing.contains(file))
@@ -229,7 +229,7 @@ void TRequestDispatcher::sent(const QString& name, const QString& email,
     m_skippedAddresses.append(email);
 }
 
-QString TRequestDispatcher::summary() const
+QString RequestDispatcher::summary() const
 {
     QString text = QStringLiteral("Envíos pendientes enviados");
     if (sentEverything())
@@ -252,7 +252,7 @@ QString TRequestDispatcher::summary() const
     return text;
 }
 
-bool TRequestDispatcher::markSent(const QList<qint64>& orderIds)
+bool RequestDispatcher::markSent(const QList<qint64>& orderIds)
 {
     try {
         m_source.MarkSent(orderIds, QDateTime::currentDateTime());
@@ -267,7 +267,7 @@ bool TRequestDispatcher::markSent(const QList<qint64>& orderIds)
     }
 }
 
-bool TRequestDispatcher::confirmClaim()
+bool RequestDispatcher::confirmClaim()
 {
     try {
         if (m_source.ConfirmClaim())
@@ -280,7 +280,7 @@ bool TRequestDispatcher::confirmClaim()
     return false;
 }
 
-void TRequestDispatcher::stop(const QString& error, bool hasFailed)
+void RequestDispatcher::stop(const QString& error, bool hasFailed)
 {
     m_running = false;
     if (hasFailed) {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <mutex>
 
-class TDispatchSource;
+class DispatchSource;
 struct TUserSendOutcome;
-struct TPhysicianRequest;
+struct PhysicianRequest;
 struct TMailConfig;
 
 // Mails every pending order of every physician, one physician after the
@@ -22,15 +22,15 @@ struct TMailConfig;
 // refuses is skipped, a document whose file is missing is left out, and a
 // physician another dispatcher holds is tried once more at the end and then
 // left to it, all staying pending; any other failure stops the walk.
-class TRequestDispatcher final : public QObject
+class RequestDispatcher final : public QObject
 {
     Q_OBJECT
 
 public:
     // The configuration file is read afresh for every physician.
-    TRequestDispatcher(TDispatchSource& source, QString confIniFileName, QString programFolder,
-                       QObject* parent = nullptr);
-    ~TRequestDispatcher() override;
+    RequestDispatcher(DispatchSource& source, QString confIniFileName, QString programFolder,
+                      QObject* parent = nullptr);
+    ~RequestDispatcher() override;
 
     // The longest wait for one server reply (60 s unless set).
     void setResponseTimeout(int milliseconds) { m_responseTimeoutMs = milliseconds; }
@@ -68,7 +68,7 @@ signals:
 
 private:
     void next();
-    void sendInWorker(const TPhysicianRequest& request, const TMailConfig& config);
+    void sendInWorker(const PhysicianRequest& request, const TMailConfig& config);
     void sessionEnded(bool sent, const QString& error, const QString& name, const QString& email,
                       const TUserSendOutcome& outcome);
     void sent(const QString& name, const QString& email, const TUserSendOutcome& outcome);
@@ -82,7 +82,7 @@ private:
     // answer (false when the dispatcher goes away meanwhile).
     bool askOwner(const std::function<bool()>& work);
 
-    TDispatchSource& m_source;
+    DispatchSource& m_source;
     QString m_confIniFileName;
     QString m_programFolder;
     int m_responseTimeoutMs = 60000;

@@ -7,20 +7,20 @@
 
 #include <QFileInfo>
 
-bool TRequestMails::IsDocument(const QString& pedido)
+bool RequestMails::IsDocument(const QString& pedido)
 {
     return pedido.contains(QLatin1String("**"));
 }
 
-QString TRequestMails::DocumentFile(const QString& pedido, const QString& programFolder)
+QString RequestMails::DocumentFile(const QString& pedido, const QString& programFolder)
 {
     const bool dataSheet = UpperCaseAZ(pedido).contains(QLatin1String("FICHA"));
     return programFolder + (dataSheet ? QStringLiteral("DAT\\fichaVerolax.PDF")
                                       : QStringLiteral("DAT\\monoVerolax.pdf"));
 }
 
-std::optional<TComposedMail> TRequestMails::BuildReferencesMail(const TPhysicianRequest& request,
-                                                                const TMailConfig& config)
+std::optional<TComposedMail> RequestMails::BuildReferencesMail(const PhysicianRequest& request,
+                                                               const TMailConfig& config)
 {
     const QString fullName = request.fullName();
     TComposedMail mail;
@@ -53,8 +53,8 @@ std::optional<TComposedMail> TRequestMails::BuildReferencesMail(const TPhysician
     return mail;
 }
 
-std::optional<MailAttachment> TRequestMails::ReadDocument(const QString& file,
-                                                          const QString& programFolder)
+std::optional<MailAttachment> RequestMails::ReadDocument(const QString& file,
+                                                         const QString& programFolder)
 {
     // What is attached is what the checked descriptor holds: a PDF of the
     // presentation, never a link to CONF.INI or to the database.
@@ -70,8 +70,8 @@ std::optional<MailAttachment> TRequestMails::ReadDocument(const QString& file,
     return MailAttachment{QFileInfo(named).fileName(), opened.file->readAll()};
 }
 
-QStringList TRequestMails::MissingDocuments(const TPhysicianRequest& request,
-                                            const QString& programFolder)
+QStringList RequestMails::MissingDocuments(const PhysicianRequest& request,
+                                           const QString& programFolder)
 {
     QStringList missing;
     for (const TPendingOrder& order : request.orders) {
@@ -87,13 +87,13 @@ QStringList TRequestMails::MissingDocuments(const TPhysicianRequest& request,
     return missing;
 }
 
-QString TRequestMails::PrivacyAddress(const TMailConfig& config)
+QString RequestMails::PrivacyAddress(const TMailConfig& config)
 {
     return config.privacy.privacidadEMail.isEmpty() ? config.delegadoEMail
                                                     : config.privacy.privacidadEMail;
 }
 
-QStringList TRequestMails::PrivacyFooter(const TMailConfig& config)
+QStringList RequestMails::PrivacyFooter(const TMailConfig& config)
 {
     const QString holder = config.privacy.responsable.isEmpty()
                                ? QStringLiteral("el laboratorio que le envía este correo")
@@ -112,9 +112,9 @@ QStringList TRequestMails::PrivacyFooter(const TMailConfig& config)
                 .arg(PrivacyAddress(config))};
 }
 
-std::optional<TComposedMail> TRequestMails::BuildDocumentsMail(const TPhysicianRequest& request,
-                                                               const TMailConfig& config,
-                                                               const QString& programFolder)
+std::optional<TComposedMail> RequestMails::BuildDocumentsMail(const PhysicianRequest& request,
+                                                              const TMailConfig& config,
+                                                              const QString& programFolder)
 {
     const QString fullName = request.fullName();
     TComposedMail mail;

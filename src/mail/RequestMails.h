@@ -16,7 +16,7 @@ struct TComposedMail
 };
 
 // Composes the two mails of one physician from his orders.
-class TRequestMails final
+class RequestMails final
 {
 public:
     // An order whose text holds "**" is a document, any other a reference.
@@ -27,7 +27,7 @@ public:
 
     // The references mail to the medical information department; none when
     // no reference is pending.
-    static std::optional<TComposedMail> BuildReferencesMail(const TPhysicianRequest& request,
+    static std::optional<TComposedMail> BuildReferencesMail(const PhysicianRequest& request,
                                                             const TMailConfig& config);
     // The documents mail to the physician with the documents' PDF files; none
     // when no document is pending. A document whose file is missing is left
@@ -38,7 +38,7 @@ public:
     // folder; none when it is missing or refused (logged).
     static std::optional<MailAttachment> ReadDocument(const QString& file,
                                                       const QString& programFolder);
-    static QStringList MissingDocuments(const TPhysicianRequest& request,
+    static QStringList MissingDocuments(const PhysicianRequest& request,
                                         const QString& programFolder);
     // The documents mail's last lines: who holds the physician's data, why,
     // for how long and where he exercises his rights.
@@ -46,7 +46,7 @@ public:
     // Where the physician exercises his rights and asks for no more mail:
     // [GENERAL] PrivacidadEMail, else the representative's address.
     static QString PrivacyAddress(const TMailConfig& config);
-    static std::optional<TComposedMail> BuildDocumentsMail(const TPhysicianRequest& request,
+    static std::optional<TComposedMail> BuildDocumentsMail(const PhysicianRequest& request,
                                                            const TMailConfig& config,
                                                            const QString& programFolder);
 };

@@ -5,18 +5,18 @@
 #include "mail/RequestMails.h"
 #include "mail/SmtpClient.h"
 
-TUserSendOutcome TUserRequestSender::SendUserRequests(const TPhysicianRequest& request,
-                                                      const TMailConfig& config,
-                                                      const QString& programFolder,
-                                                      const Accepted& accepted,
-                                                      const MayMail& mayMail)
+TUserSendOutcome UserRequestSender::SendUserRequests(const PhysicianRequest& request,
+                                                     const TMailConfig& config,
+                                                     const QString& programFolder,
+                                                     const Accepted& accepted,
+                                                     const MayMail& mayMail)
 {
     TUserSendOutcome outcome;
-    outcome.missingDocuments = TRequestMails::MissingDocuments(request, programFolder);
+    outcome.missingDocuments = RequestMails::MissingDocuments(request, programFolder);
     const std::optional<TComposedMail> references =
-        TRequestMails::BuildReferencesMail(request, config);
+        RequestMails::BuildReferencesMail(request, config);
     const std::optional<TComposedMail> documents =
-        TRequestMails::BuildDocumentsMail(request, config, programFolder);
+        RequestMails::BuildDocumentsMail(request, config, programFolder);
     if (!references && !documents) {
         qCDebug(lcMail) << "Nothing pending for" << request.email;
         return outcome;

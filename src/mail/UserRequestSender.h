@@ -19,7 +19,7 @@ struct TUserSendOutcome
 // Sends the pending mails of one physician over one SMTP connection: his
 // references mail first, then his documents mail. Blocking; safe to run off
 // the user-interface thread as it touches no database.
-class TUserRequestSender final
+class UserRequestSender final
 {
 public:
     // Called after each mail the server accepted, with the orders it
@@ -33,7 +33,7 @@ public:
     // a hook. Throws CorvanaError when connecting, logging in or sending fails
     // otherwise; orders of a mail that was accepted before the failure have
     // been reported already.
-    static TUserSendOutcome SendUserRequests(const TPhysicianRequest& request,
+    static TUserSendOutcome SendUserRequests(const PhysicianRequest& request,
                                              const TMailConfig& config,
                                              const QString& programFolder, const Accepted& accepted,
                                              const MayMail& mayMail = {});

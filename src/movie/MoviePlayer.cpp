@@ -221,6 +221,9 @@ void MoviePlayer::receive(const QString& command, const QString& args)
     const MoviePlayerPage* page = currentPage();
     if (!m_playing || page->url() == blankUrl() || !page->sandbox().allowsNavigation(page->url()))
         return;
+    // A flood, or a text of megabytes, is dropped before it is queued.
+    if (!m_gate.admit(command, args))
+        return;
     m_commands.emplace_back(command, args);
     // Handled from the event loop, outside the web channel's own code, so a
     // handler may even free this player.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "movie/MovieCommandGate.h"
+
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -57,6 +59,9 @@ public:
     // The web engine and Ruffle's files are there.
     static bool isRuntimeAvailable();
 
+    // The bounds on the movie's commands, for this player's whole life.
+    MovieCommandGate& commandGate() { return m_gate; }
+
 signals:
     // A click anywhere on the movie.
     void clicked();
@@ -99,4 +104,5 @@ private:
     bool m_awaitingPaint = false;
     int m_loads = 0;
     std::deque<std::pair<QString, QString>> m_commands;
+    MovieCommandGate m_gate;
 };

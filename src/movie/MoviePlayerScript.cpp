@@ -1,6 +1,7 @@
 #include "movie/MoviePlayerScript.h"
 
 #include "core/Logging.h"
+#include "movie/MovieCommandGate.h"
 
 #include <QFile>
 
@@ -14,12 +15,15 @@ const char* const shim = R"JS(
 
     var drawn = false;
 
+    // Longer texts are refused by the player: one character more than it
+    // takes says so without carrying megabytes across.
+    var longest = @LONGEST@ + 1;
     function fscommand(command, args) {
-        var c = arguments.length > 0 ? String(command) : "";
-        var a = arguments.length > 1 ? String(args) : "";
+        var c = arguments.length > 0 ? String(command).substring(0, longest) : "";
+        var a = arguments.length > 1 ? String(args).substring(0, longest) : "";
         if (host)
             host.fscommand(c, a);
-        else
+        else if (pending.length < 256)
             pending.push([c, a]);
     }
     Object.defineProperty(window, "fscommand",
@@ -218,7 +222,10 @@ QString MoviePlayerScript::source()
             return QString();
         }
         return QStringLiteral("(function () {\n") + QString::fromUtf8(client.readAll()) +
-               QString::fromLatin1(shim).replace(QStringLiteral("@HOST@"), hostObjectName()) +
+               QString::fromLatin1(shim)
+                   .replace(QStringLiteral("@HOST@"), hostObjectName())
+                   .replace(QStringLiteral("@LONGEST@"),
+                            QString::number(MovieCommandGate::kMaxText)) +
                QStringLiteral("\n})();\n");
     }();
     return script;

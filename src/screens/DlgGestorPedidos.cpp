@@ -7,15 +7,14 @@
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
-#include "core/PathResolver.h"
 #include "data/DataSetModel.h"
 #include "data/DataSetSelectionLink.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
 #include "data/SqlDataSet.h"
-#include "mail/DataSetDispatchSource.h"
-#include "mail/RequestDispatcher.h"
+#include "forward/Forwarder.h"
 #include "screens/ForwardPanel.h"
+#include "visit/Visit.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -130,11 +129,11 @@ QTableView* makeGrid(QWidget* parent, DataSetModel* model, std::initializer_list
 
 } // namespace
 
-TdlgGestorPedidos::TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner,
-                                     Forwarder* forwarder)
+TdlgGestorPedidos::TdlgGestorPedidos(MessageDialog& dlgMensaje, Visit& visit, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint)
     , m_dlgMensaje(dlgMensaje)
+    , m_visit(visit)
 {
     setObjectName(QStringLiteral("dlgGestorPedidos"));
     setWindowTitle(QStringLiteral("Gestor de solicitudes a Información Médica"));
@@ -182,7 +181,7 @@ TdlgGestorPedidos::TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner,
     m_suiButton1->setCursor(Qt::PointingHandCursor);
     m_suiButton1->setAutoDefault(false);
     connect(m_suiButton1, &QPushButton::clicked, this, &TdlgGestorPedidos::suiButton1Click);
-    if (forwarder) {
+    if (Forwarder* forwarder = visit.forwarder()) {
         // The server mails what this kiosk forwards; mailing here too would
         // send it twice.
         m_suiButton1->hide();
@@ -277,20 +276,14 @@ void TdlgGestorPedidos::ProcessPendingRequests()
     setBusy(true);
     const auto done = qScopeGuard([this] { setBusy(false); });
 
-    TDataSetDispatchSource source(dmDatos->DBconexion(), *dmDatos->dbUsuarios(),
-                                  *dmDatos->dbPedidos());
-    TRequestDispatcher dispatcher(
-        source, PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")),
-        ProgramFolder);
-    dispatcher.setResponseTimeout(m_responseTimeoutMs);
-    connect(&dispatcher, &TRequestDispatcher::progress, this, [this](int current, int total) {
-        m_lblProgreso->setText(QStringLiteral("Médico %1 de %2").arg(current).arg(total));
-    });
-    dispatcher.run();
-
+    const QString summary = m_visit.dispatch(
+        *dmDatos,
+        [this](int current, int total) {
+            m_lblProgreso->setText(QStringLiteral("Médico %1 de %2").arg(current).arg(total));
+        },
+        m_responseTimeoutMs);
     // What could not go stays pending; the operator is told what and why.
-    m_dlgMensaje.showMessage(dispatcher.summary(), QStringLiteral("Aceptar"));
-    CurrentMenu = QStringLiteral("MENU");
+    m_dlgMensaje.showMessage(summary, QStringLiteral("Aceptar"));
 }
 
 void TdlgGestorPedidos::setBusy(bool busy)

@@ -4,25 +4,25 @@
 
 class DataSetModel;
 class ForwardPanel;
-class Forwarder;
 class MessageDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
 class QTableView;
+class Visit;
 
 // The manager dialog of pending requests: the registered physicians, the
 // orders and signature of the selected one, and one button that mails every
 // pending order of every physician and marks them sent, confirmed in the
-// main window's message dialog. On a forwarding kiosk (a forwarder given)
-// the server mails the requests: the dialog offers "Reenviar ahora" and the
-// forwarding status instead of the sending.
+// main window's message dialog; the visit runs the dispatch. On a forwarding
+// kiosk (the visit has a forwarder) the server mails the requests: the dialog offers "Reenviar
+// ahora" and the forwarding status instead of the sending.
 class TdlgGestorPedidos final : public QDialog
 {
     Q_OBJECT
 
 public:
-    TdlgGestorPedidos(MessageDialog& dlgMensaje, QWidget* owner, Forwarder* forwarder = nullptr);
+    TdlgGestorPedidos(MessageDialog& dlgMensaje, Visit& visit, QWidget* owner);
     ~TdlgGestorPedidos() override;
 
     QTableView* suiDBGrid1() const { return m_suiDBGrid1; }
@@ -62,6 +62,7 @@ private:
     QLabel* m_lblProgreso = nullptr;
     ForwardPanel* m_pnlReenvio = nullptr;
     MessageDialog& m_dlgMensaje;
+    Visit& m_visit;
     bool m_processing = false;
     int m_responseTimeoutMs = 60000;
 };

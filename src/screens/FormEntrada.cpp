@@ -31,11 +31,14 @@ bool hasEnded(MediaMode mode)
 
 } // namespace
 
-TformEntrada::TformEntrada(MessageDialog& dlgMensaje, QWidget* parent)
+TformEntrada::TformEntrada(MessageDialog& dlgMensaje, Visit& visit, QWidget* parent)
     : ScreenForm(dlgMensaje, parent)
     , m_pnlVideo(new EntradaVideoPanel(fondo()))
     , m_media(new MediaPlayer(this))
     , m_btnSaltar(new TGlimButton(fondo()))
+    , m_commands([](MovieCommand command,
+                    const QString& args) { return Engine->RunCommand(command, args); },
+                 &visit)
 {
     setObjectName(QStringLiteral("formEntrada"));
     m_pnlVideo->setObjectName(QStringLiteral("pnlVideo"));
@@ -240,12 +243,12 @@ void TformEntrada::flashClick()
 void TformEntrada::flashFSCommand(const QString& command, const QString& args)
 {
     // A movie moving on by itself has come to its end: it starts again.
-    if (m_attractLoop && UpperCaseAZ(command) == QLatin1String("PANTALLA")) {
+    if (m_attractLoop && MovieCommandNamed(command) == MovieCommand::Pantalla) {
         qCDebug(lcScreens) << "the intro movie starts again";
         m_flash->play();
         return;
     }
-    ErrorBox::guard([&] { Engine->RunCommand(command, args); });
+    ErrorBox::guard([&] { m_commands.run(command, args); });
 }
 
 void TformEntrada::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/ScreenForm.h"
+#include "visit/MovieCommands.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -9,6 +10,7 @@ class EntradaVideoPanel;
 class MediaPlayer;
 class MoviePlayer;
 class TGlimButton;
+class Visit;
 
 // The intro screen: plays the introduction the settings name, a video or a
 // movie, over the screen's background, and moves on to the next screen when
@@ -18,7 +20,7 @@ class TformEntrada final : public ScreenForm
     Q_OBJECT
 
 public:
-    explicit TformEntrada(MessageDialog& dlgMensaje, QWidget* parent = nullptr);
+    TformEntrada(MessageDialog& dlgMensaje, Visit& visit, QWidget* parent = nullptr);
     ~TformEntrada() override;
 
     TGlimButton* BTNsALTAR() const { return m_btnSaltar; }
@@ -58,4 +60,6 @@ private:
     QTimer m_tiempo;
     QElapsedTimer m_playing; // since the video started, for its first picture
     bool m_attractLoop = false;
+    // The intro's movie has only the engine's link commands.
+    MovieCommands m_commands;
 };

@@ -14,6 +14,7 @@
 #include "engine/LumoraEngine.h"
 #include "visit/EnvioOrders.h"
 #include "visit/ScreensState.h"
+#include "visit/Visit.h"
 
 #include <QApplication>
 
@@ -31,8 +32,9 @@ QColor settingColour(const QString& path, const QString& name, const QString& de
 
 } // namespace
 
-TformEnvio::TformEnvio(MessageDialog& dlgMensaje, QWidget* parent)
+TformEnvio::TformEnvio(MessageDialog& dlgMensaje, Visit& visit, QWidget* parent)
     : ScreenForm(dlgMensaje, parent)
+    , m_visit(visit)
     , m_btnMenu(new TGlimButton(fondo()))
     , m_btnEnviar(new TGlimButton(fondo()))
     , m_lstchkPedido(new HtmlCheckList(fondo()))
@@ -101,10 +103,10 @@ void TformEnvio::StartScreen() {}
 
 void TformEnvio::FillRequestList()
 {
-    QList<TReferenceLine> references;
+    QList<ReferenceLine> references;
     CurrentRequest->ListReferences(references);
     m_lstchkPedido->clear();
-    for (const TReferenceLine& reference : std::as_const(references))
+    for (const ReferenceLine& reference : std::as_const(references))
         m_lstchkPedido->addLine(reference.text, reference.chosen ? 1 : 0);
     m_lstchkPedido->insertLine(0, kMonograph);
     m_lstchkPedido->setChecked(0, true);
@@ -123,8 +125,7 @@ void TformEnvio::btnEnviarClick()
         if (m_lstchkPedido->checked(i))
             orders.append(OrderText(m_lstchkPedido->line(i)));
     }
-    if (dmDatos && ::StoreOrders(*dmDatos, CurrentPhysician.email, orders)) {
-        EndVisit();
+    if (dmDatos && m_visit.storeRequest(*dmDatos, orders)) {
         dlgMensaje().showMessage(QStringLiteral("Petición almacenada correctamente"),
                                  QStringLiteral("Aceptar"));
     } else {

@@ -5,6 +5,7 @@
 class HtmlCheckList;
 class MessageDialog;
 class TGlimButton;
+class Visit;
 
 // The request sending screen: the product monograph and the references of
 // the current section in a ticked list, the ones the physician asked for
@@ -17,7 +18,7 @@ public:
     // The first line of the list, always offered and ticked.
     static const QString kMonograph;
 
-    explicit TformEnvio(MessageDialog& dlgMensaje, QWidget* parent = nullptr);
+    TformEnvio(MessageDialog& dlgMensaje, Visit& visit, QWidget* parent = nullptr);
 
     TGlimButton* btnMenu() const { return m_btnMenu; }
     TGlimButton* btnEnviar() const { return m_btnEnviar; }
@@ -35,6 +36,7 @@ protected:
     void StartScreen() override;
 
 private:
+    Visit& m_visit;
     TGlimButton* m_btnMenu;
     TGlimButton* m_btnEnviar;
     HtmlCheckList* m_lstchkPedido;

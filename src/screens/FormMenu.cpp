@@ -5,28 +5,45 @@
 #include "core/GlimUtils.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
+#include "core/PathResolver.h"
 #include "data/CorvanaOrder.h"
 #include "engine/LumoraEngine.h"
-#include "forward/Forwarder.h"
 #include "movie/MoviePlayer.h"
 #include "screens/DlgGestorPedidos.h"
 #include "screens/OperatorAccess.h"
 #include "system/GlimUtilsSystem.h"
 #include "visit/MenuFolders.h"
 #include "visit/ScreensState.h"
+#include "visit/Visit.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 
-TformMenu::TformMenu(MessageDialog& dlgMensaje, QWidget* parent)
+TformMenu::TformMenu(MessageDialog& dlgMensaje, Visit& visit, QWidget* parent)
     : ScreenForm(dlgMensaje, parent)
+    , m_visit(visit)
     , m_flashMenu(new MoviePlayer(fondo(), ProgramFolder))
+    , m_commands([](MovieCommand command,
+                    const QString& args) { return Engine->RunCommand(command, args); },
+                 &visit)
 {
     setFont(QFont(QStringLiteral("Arial"), 8));
     m_flashMenu->setContextMenuEnabled(false);
     // Without a place in the settings the movie fills the screen area.
     m_flashMenu->setGeometry(fondo()->rect());
     connect(m_flashMenu, &MoviePlayer::fsCommand, this, &TformMenu::_flashMenuFSCommand);
+
+    using enum MovieCommand;
+    m_commands.on(CancelarRegistro, [this](const QString& args) { cancelRegistration(args); });
+    m_commands.on(OnControles, [this](const QString&) { openControls(); });
+    m_commands.on(Ira, [this](const QString& args) { goTo(args); });
+    m_commands.on(AbrirFichero, [this](const QString& args) { openSectionDocument(args); });
+    m_commands.on(OnQuit, [](const QString&) { Engine->GoTo(QStringLiteral("SALIR"), 100); });
+    m_commands.on(OnPedirMasInfo,
+                  [this](const QString& args) { m_visit.addReferences(*CurrentRequest, args); });
+    m_commands.on(OnEnviarReferencias,
+                  [](const QString&) { Engine->GoTo(QStringLiteral("Envio"), 10); });
     FormCreate(QStringLiteral("interfaz/menu/fondo"));
 }
 
@@ -47,29 +64,22 @@ void TformMenu::_flashMenuFSCommand(const QString& command, const QString& args)
 {
     ErrorBox::guard([&] {
         qCDebug(lcScreens) << "menu command" << command << args;
-        Engine->RunCommand(command, args);
-        const QString upper = UpperCaseAZ(command);
-        if (upper == QLatin1String("CANCELARREGISTRO")) {
-            RegistrationCancelled = UpperCaseAZ(args) == QLatin1String("TRUE");
-            PhysicianRegistered = false;
-        } else if (upper == QLatin1String("ONCONTROLES")) {
-            openControls();
-        } else if (upper == QLatin1String("IRA")) {
-            if (UpperCaseAZ(args) == QLatin1String("MENU"))
-                backToMenu();
-            else
-                enterSection(args);
-        } else if (upper == QLatin1String("ABRIRFICHERO")) {
-            openSectionDocument(args);
-        } else if (upper == QLatin1String("ONQUIT")) {
-            Engine->GoTo(QStringLiteral("SALIR"), 100);
-        } else if (upper == QLatin1String("ONPEDIRMASINFO")) {
-            if (args != QLatin1String("undefined"))
-                CurrentRequest->AddReferences(args);
-        } else if (upper == QLatin1String("ONENVIARREFERENCIAS")) {
-            Engine->GoTo(QStringLiteral("Envio"), 10);
-        }
+        m_commands.run(command, args);
     });
+}
+
+void TformMenu::cancelRegistration(const QString& args)
+{
+    RegistrationCancelled = UpperCaseAZ(args) == QLatin1String("TRUE");
+    PhysicianRegistered = false;
+}
+
+void TformMenu::goTo(const QString& args)
+{
+    if (UpperCaseAZ(args) == QLatin1String("MENU"))
+        backToMenu();
+    else
+        enterSection(args);
 }
 
 void TformMenu::backToMenu()
@@ -87,8 +97,15 @@ void TformMenu::backToMenu()
 void TformMenu::enterSection(const QString& section)
 {
     const QString folder = SectionFolder(ProgramFolder, section);
-    if (folder.isEmpty()) {
-        qCWarning(lcScreens) << "refused IRA: section" << section << "is not a menu folder";
+    // A section that is not there is the movie's fault, not the visitor's:
+    // no box, and one line a section however often it is asked for.
+    if (folder.isEmpty() || !QFileInfo(PathResolver::resolve(folder)).isDir()) {
+        if (!m_refusedSections.contains(section) &&
+            m_refusedSections.size() < MovieCommands::kLoggedNames) {
+            m_refusedSections.insert(section);
+            qCWarning(lcScreens) << "refused IRA: section" << section.left(40)
+                                 << "is not a menu folder";
+        }
         return;
     }
     CurrentMenu = QStringLiteral("OPCION") + section;
@@ -114,9 +131,7 @@ void TformMenu::openControls()
         return;
     // A screen change already scheduled may free this screen, and the dialog
     // with it, while the dialog runs.
-    // The main window owns the forwarder of a forwarding kiosk.
-    const QPointer<TdlgGestorPedidos> dialog =
-        new TdlgGestorPedidos(dlgMensaje(), this, window()->findChild<Forwarder*>());
+    const QPointer<TdlgGestorPedidos> dialog = new TdlgGestorPedidos(dlgMensaje(), m_visit, this);
     dialog->exec();
     delete dialog.data();
 }

@@ -7,13 +7,10 @@
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "core/Logging.h"
-#include "core/PathResolver.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
 #include "engine/LumoraEngine.h"
-#include "forward/ServerPickStore.h"
 #include "forward/ServerSettings.h"
-#include "privacy/PrivacySettings.h"
 #include "screens/ConsentTick.h"
 #include "screens/ConsentView.h"
 #include "screens/FrmCogerUsuario.h"
@@ -23,6 +20,7 @@
 #include "screens/SignatureArea.h"
 #include "visit/RegistroChoices.h"
 #include "visit/ScreensState.h"
+#include "visit/Visit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -54,8 +52,9 @@ bool isBlankText(const QString& text)
 
 } // namespace
 
-TformRegistro::TformRegistro(MessageDialog& dlgMensaje, QWidget* parent)
+TformRegistro::TformRegistro(MessageDialog& dlgMensaje, Visit& visit, QWidget* parent)
     : ScreenForm(dlgMensaje, parent)
+    , m_visit(visit)
     , m_btnContinuar(new TGlimButton(fondo()))
     , m_btnMenu(new TGlimButton(fondo()))
     , m_edtNombre(createEdit(QStringLiteral("edtNombre")))
@@ -285,38 +284,25 @@ void TformRegistro::doContinue()
         return;
     }
 
-    CurrentPhysician.nombre = m_edtNombre->text();
-    CurrentPhysician.apellido1 = m_edtApellido1->text();
-    CurrentPhysician.apellido2 = m_edtApellido2->text();
-    CurrentPhysician.email = m_edtEmail->text();
-    CurrentPhysician.nEspecialidad = m_cmbEspecialidad->currentIndex();
-    CurrentPhysician.especialidad = m_cmbEspecialidad->currentText();
-    CurrentPhysician.nProvincia = m_cmbProvincia->currentIndex();
-    CurrentPhysician.provincia = m_cmbProvincia->currentText();
-    CurrentPhysician.firma = EncodeSignature(m_imgFirma->bitmap());
+    Registration registration;
+    TRegistroKMX& physician = registration.physician;
+    physician.nombre = m_edtNombre->text();
+    physician.apellido1 = m_edtApellido1->text();
+    physician.apellido2 = m_edtApellido2->text();
+    physician.email = m_edtEmail->text();
+    physician.nEspecialidad = m_cmbEspecialidad->currentIndex();
+    physician.especialidad = m_cmbEspecialidad->currentText();
+    physician.nProvincia = m_cmbProvincia->currentIndex();
+    physician.provincia = m_cmbProvincia->currentText();
+    physician.firma = EncodeSignature(m_imgFirma->bitmap());
+    registration.pickedUserId = m_pickedUserId;
+    registration.serverPick = m_serverPick;
+    registration.consent = m_consent ? &*m_consent : nullptr;
+    registration.communications = m_chkComunicaciones->isChecked();
 
     if (!dmDatos)
         throw CorvanaError(QStringLiteral("No hay base de datos donde guardar el registro."));
-    // The physician and his acceptance are stored together, or neither.
-    dmDatos->DBconexion().write([this] {
-        if (m_serverPick)
-            StoreServerPick(*dmDatos, CurrentPhysician, *m_serverPick);
-        else
-            dmDatos->SaveUser(m_pickedUserId, CurrentPhysician);
-        if (m_consent)
-            RecordConsent(dmDatos->CurrentUserId());
-    });
-    PhysicianRegistered = true;
-    qCInfo(lcScreens) << "physician registered; picked" << m_pickedUserId;
-
-    if (RegistrationCancelled) {
-        // Registration was asked for on the way to sending.
-        RegistrationCancelled = false;
-        Engine->GoTo(QStringLiteral("ENVIO"), 100);
-    } else {
-        // CurrentMenu is kept: the menu shows the section being entered.
-        Engine->GoTo(QStringLiteral("MENU"), 100);
-    }
+    Engine->GoTo(m_visit.registerPhysician(*dmDatos, registration), 100);
 }
 
 void TformRegistro::btnMenuClick()
@@ -343,28 +329,31 @@ void TformRegistro::doPick()
     const std::optional<ServerSettings> server =
         access != OperatorAccess::Given
             ? std::nullopt
-            : ServerSettings::readUsable(
-                  PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI")),
-                  dmDatos ? dmDatos->DBconexion().connectionString() : QString());
+            : ServerSettings::readUsable(m_visit.conf(), dmDatos
+                                                             ? dmDatos->DBconexion().connectionString()
+                                                             : QString());
     std::optional<ServerPick> fromServer;
     const int pickedUserId = PickUser(window(), server ? &*server : nullptr, fromServer);
     if (fromServer) {
         m_pickedUserId = -1;
         m_serverPick = fromServer;
         showPicked(fromServer->physician);
+        ShowPickedConsent(false);
         return;
     }
     m_pickedUserId = pickedUserId;
     m_serverPick.reset();
     if (m_pickedUserId <= 0)
         return;
-    const std::optional<TRegistroKMX> picked = dmDatos->ReadUser(m_pickedUserId);
+    const std::optional<PickedPhysician> picked =
+        m_visit.takePicked(*dmDatos, m_pickedUserId, m_consent ? &*m_consent : nullptr);
     if (!picked) {
         // Deleted since it was listed: nothing to copy.
         m_pickedUserId = -1;
         return;
     }
-    showPicked(*picked);
+    showPicked(picked->physician);
+    ShowPickedConsent(picked->consentChanged);
 }
 
 void TformRegistro::showPicked(const TRegistroKMX& picked)
@@ -380,28 +369,16 @@ void TformRegistro::showPicked(const TRegistroKMX& picked)
     // before anything is stored in his name; his stored signature stays
     // unseen.
     ClearSignature();
-    ShowPickedConsent(m_pickedUserId);
 }
 
-void TformRegistro::ShowPickedConsent(int userId)
+void TformRegistro::ShowPickedConsent(bool changed)
 {
     m_chkConsentimiento->setChecked(false);
     m_chkComunicaciones->setChecked(false);
     if (!m_consent)
         return;
     m_txtConsentimiento->scrollToTop();
-    const std::optional<ConsentRecord> latest =
-        ConsentRecords(dmDatos->DBconexion()).latest(userId);
     // Another text than the one he accepted: he is told before he reads it.
-    if (latest && !ConsentRecords::covers(latest, *m_consent))
+    if (changed)
         showMessage(kConsentChanged);
-}
-
-void TformRegistro::RecordConsent(int userId)
-{
-    const bool communications =
-        !m_consent->communicationsWording().isEmpty() && m_chkComunicaciones->isChecked();
-    const PrivacySettings privacy =
-        PrivacySettings::read(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
-    ConsentRecords(dmDatos->DBconexion()).add(userId, *m_consent, privacy.kiosco, communications);
 }

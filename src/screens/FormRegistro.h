@@ -14,6 +14,7 @@ class QLineEdit;
 class RegistroChoiceBox;
 class SignatureArea;
 class TGlimButton;
+class Visit;
 
 // The registration screen: the physician's name, surnames, e-mail,
 // speciality, province and a signature drawn with the mouse. Continuing
@@ -34,7 +35,7 @@ public:
     static constexpr int SignatureWidth = 525;
     static constexpr int SignatureHeight = 203;
 
-    explicit TformRegistro(MessageDialog& dlgMensaje, QWidget* parent = nullptr);
+    TformRegistro(MessageDialog& dlgMensaje, Visit& visit, QWidget* parent = nullptr);
 
     TGlimButton* btnContinuar() const { return m_btnContinuar; }
     TGlimButton* btnMenu() const { return m_btnMenu; }
@@ -81,10 +82,11 @@ private:
     void ClearSignature();
     void showMessage(const QString& text);
     void PrepareConsent();
-    // After a pick: the ticks cleared, he accepts again.
-    void ShowPickedConsent(int userId);
-    void RecordConsent(int userId);
+    // After a pick: the ticks cleared, he accepts again (told when the text
+    // changed since he last accepted).
+    void ShowPickedConsent(bool changed);
 
+    Visit& m_visit;
     TGlimButton* m_btnContinuar;
     TGlimButton* m_btnMenu;
     QLineEdit* m_edtNombre;

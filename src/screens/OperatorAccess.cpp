@@ -1,5 +1,7 @@
 #include "screens/OperatorAccess.h"
 
+#include "core/ConfIni.h"
+
 #include "core/Globals.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
@@ -13,7 +15,7 @@ OperatorAccess AskOperatorCode(QWidget* owner)
 {
     QWidget* window = owner->window();
     auto* gate = window->findChild<OperatorGate*>(QString(), Qt::FindDirectChildrenOnly);
-    const QString conf = PathResolver::resolve(ProgramFolder + QStringLiteral("DAT\\CONF.INI"));
+    const QString conf = ConfIniPath(ProgramFolder);
     if (!gate || gate->confFile() != conf) {
         delete gate;
         gate = new OperatorGate(conf, window);

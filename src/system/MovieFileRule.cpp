@@ -1,5 +1,7 @@
 #include "system/MovieFileRule.h"
 
+#include "core/ConfIni.h"
+
 #include "core/Globals.h"
 #include "core/IniFile.h"
 #include "core/PathResolver.h"
@@ -68,7 +70,7 @@ MovieFileRule::MovieFileRule(const QString& root)
         return;
     QStringList guarded;
     // The database CONF.INI names may have any name and lie anywhere.
-    const QString conf = PathResolver::resolve(m_realRoot + QStringLiteral("/DAT/CONF.INI"));
+    const QString conf = ConfIniPath(m_realRoot);
     guarded << conf;
     const IniFile ini(conf);
     QString source = ini.readString(QStringLiteral("CONEXION"), QStringLiteral("Data Source"));

@@ -3,6 +3,7 @@
 // driven with synthesised input and the movie's commands, and the notice
 // "¿Sigue ahí?" is answered or left alone.
 
+#include "support/MainWindowStart.h"
 #include "support/SilentSoundServer.h"
 
 #include "app/Principal.h"
@@ -33,6 +34,7 @@
 #include "support/TestPaths.h"
 #include "visit/IdleWatch.h"
 #include "visit/ScreensState.h"
+#include "visit/Visit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -199,12 +201,10 @@ void TestInactividad::start(const char* media)
 {
     writeFile(QStringLiteral("DAT/SETTINGS.XML"),
               QString::fromLatin1(kSettings).arg(QLatin1String(media)).toUtf8());
-    m_window = std::make_unique<T_principal>(m_dir->path());
-    QVERIFY(m_window->started());
+    m_window = mainwindow::start(m_dir->path());
+    QVERIFY(m_window);
     QCOMPARE(m_window->idleWatch()->times().idleSeconds, 1);
     QCOMPARE(m_window->idleWatch()->times().warningSeconds, 1);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_VERIFY(current<TformEntrada>());
 }
 
@@ -326,6 +326,9 @@ void TestInactividad::visitEndsByItself()
     bool dialogOpenAtWarning = false;
     QString noticeText;
     QSignalSpy warnings(m_window->idleWatch(), &IdleWatch::warningStarted);
+    // The visit's moments, as a listener without a screen hears them.
+    QSignalSpy ended(m_window->visit(), &Visit::visitEnded);
+    QSignalSpy nobody(m_window->visit(), &Visit::nobodyAtStand);
     connect(m_window->idleWatch(), &IdleWatch::warningStarted, this, [&] {
         modalAtWarning = QApplication::activeModalWidget();
         dialogOpenAtWarning = dialog && dialog->isVisible();
@@ -421,6 +424,11 @@ void TestInactividad::visitEndsByItself()
     QVERIFY(CurrentRequest->pedido().isEmpty());
     QCOMPARE(rows(QStringLiteral("Usuarios")), 1);
     QCOMPARE(rows(QStringLiteral("Orders")), orders);
+    // Each visit ends once: a stored request ends it before it is left alone.
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).value<VisitEnd>(),
+             left == QLatin1String("enviado") ? VisitEnd::Sent : VisitEnd::LeftAlone);
+    QCOMPARE(nobody.size(), 1);
 
     // The next physician finds an empty form (and takes his time).
     m_window->idleWatch()->setTimes({60, 1});

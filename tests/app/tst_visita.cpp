@@ -12,6 +12,7 @@
 // corvana-dispatch on the server mails the requests.
 
 #include "ForwardingServer.h"
+#include "support/MainWindowStart.h"
 #include "support/smtp_fixture.h"
 
 #include "app/CorvanaApplication.h"
@@ -42,10 +43,10 @@
 #include "screens/ForwardPanel.h"
 #include "screens/RegistroChoiceBox.h"
 #include "screens/SignatureArea.h"
+#include "support/TestPaths.h"
 #include "swfwriter/SwfWriter.h"
 #include "visit/EnvioOrders.h"
 #include "visit/ScreensState.h"
-#include "support/TestPaths.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -310,15 +311,10 @@ void TestVisita::initTestCase()
     m_database = std::make_unique<TdmDatos>();
     m_database->setFileDialog([](const QString&, const QString&) { return QString(); });
     dmDatos = m_database.get();
-    m_window = std::make_unique<T_principal>(m_dir.path());
-    QVERIFY2(m_window->started(), qPrintable(m_startMessages.join('\n')));
+    m_window = mainwindow::start(m_dir.path(), mainwindow::Show::FullScreenActive);
+    QVERIFY2(m_window, qPrintable(m_startMessages.join('\n')));
     // The start-up checks pass without a word.
     QVERIFY2(m_startMessages.isEmpty(), qPrintable(m_startMessages.join('\n')));
-    m_window->showFullScreen();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    // Without a window manager nothing else gives the window the keyboard.
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
 void TestVisita::prepareProgramFolder()
@@ -529,7 +525,7 @@ void TestVisita::sectionFromTheMenuMovie()
                     QStringLiteral("2"), true);
     QTRY_VERIFY_WITH_TIMEOUT(current<TformRegistro>(), kScreenTimeout);
     QCOMPARE(CurrentMenu, QStringLiteral("OPCION2"));
-    QList<TReferenceLine> lines;
+    QList<ReferenceLine> lines;
     CurrentRequest->ListReferences(lines);
     QCOMPARE(lines.size(), 9);
     QVERIFY(CurrentRequest->pedido().isEmpty());

@@ -6,6 +6,7 @@
 // and the sending screen show their accents and their pictures as authored,
 // and no error box appears.
 
+#include "support/MainWindowStart.h"
 #include "support/WindowsCopy.h"
 
 #include "app/Principal.h"
@@ -100,11 +101,9 @@ void TestVisitaWindows::initTestCase()
     m_database = std::make_unique<TdmDatos>();
     m_database->setFileDialog([](const QString&, const QString&) { return QString(); });
     dmDatos = m_database.get();
-    m_window = std::make_unique<T_principal>(m_dir.path());
-    QVERIFY2(m_window->started(), qPrintable(m_startMessages.join('\n')));
+    m_window = mainwindow::start(m_dir.path(), mainwindow::Show::FullScreen);
+    QVERIFY2(m_window, qPrintable(m_startMessages.join('\n')));
     QVERIFY2(m_startMessages.isEmpty(), qPrintable(m_startMessages.join('\n')));
-    m_window->showFullScreen();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void TestVisitaWindows::cleanupTestCase()
@@ -157,11 +156,11 @@ void TestVisitaWindows::registrationShowsPicturesAsAuthored()
     QCOMPARE(registro->btnContinuar()->geometry(), QRect(752, 680, 200, 48));
 
     // The section's catalogue was read with its accents.
-    QList<TReferenceLine> references;
+    QList<ReferenceLine> references;
     CurrentRequest->ListReferences(references);
     QVERIFY(!references.isEmpty());
     QString all;
-    for (const TReferenceLine& line : std::as_const(references))
+    for (const ReferenceLine& line : std::as_const(references))
         all += line.text;
     QVERIFY(!hasReplacementCharacter(all));
     QVERIFY2(all.contains(QStringLiteral("í")) || all.contains(QStringLiteral("ó")),

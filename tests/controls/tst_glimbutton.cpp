@@ -182,7 +182,7 @@ void TestGlimButton::initialValues()
     QCOMPARE(button.bevelStyle(), TBevelStyle::bsRaised);
     QCOMPARE(button.shadingType(), TGlimButtonShadingType::stMedium);
     QCOMPARE(button.shadowBorder(), 1);
-    QCOMPARE(button.backgroundColor(), TColor(0));
+    QCOMPARE(button.backgroundColor(), ColorNumber(0));
     QCOMPARE(button.unselectedFontColor(), QApplication::palette().color(QPalette::WindowText));
     QVERIFY(button.bitmap().isNull());
     QVERIFY(!button.mouseInside());
@@ -534,9 +534,9 @@ void TestGlimButton::backgroundColourIsPaletteRelative()
 {
     TGlimButton* button = addButton();
     button->setBackgroundColor(clBtnFace);
-    QCOMPARE(button->backgroundColor(), TColor(0x0200000F));
+    QCOMPARE(button->backgroundColor(), ColorNumber(0x0200000F));
     button->setBackgroundColor(QColor(0x11, 0x22, 0x33));
-    QCOMPARE(button->backgroundColor(), TColor(0x02332211));
+    QCOMPARE(button->backgroundColor(), ColorNumber(0x02332211));
 }
 
 void TestGlimButton::dropDownMenu()

@@ -180,9 +180,9 @@ void TestGlimButtonLayout::accelerator()
 void TestGlimButtonLayout::paletteRelativeColour()
 {
     // A system colour's index is taken as red: clBtnFace gives red 15.
-    QCOMPARE(ToPaletteColor(clBtnFace), TColor(0x0200000F));
-    QCOMPARE(ToPaletteColor(0x00123456), TColor(0x02123456));
-    QCOMPARE(ToPaletteColor(clBlack), TColor(0x02000000));
+    QCOMPARE(ToPaletteColor(clBtnFace), ColorNumber(0x0200000F));
+    QCOMPARE(ToPaletteColor(0x00123456), ColorNumber(0x02123456));
+    QCOMPARE(ToPaletteColor(clBlack), ColorNumber(0x02000000));
 }
 
 QTEST_APPLESS_MAIN(TestGlimButtonLayout)

@@ -406,16 +406,16 @@ void TestGlimButtonPaint::bevel()
 
 void TestGlimButtonPaint::fillBackground_data()
 {
-    QTest::addColumn<TColor>("colour");
+    QTest::addColumn<ColorNumber>("colour");
     QTest::addColumn<QColor>("painted");
-    QTest::newRow("plain colour") << TColor(0x00302010) << QColor(0x10, 0x20, 0x30);
+    QTest::newRow("plain colour") << ColorNumber(0x00302010) << QColor(0x10, 0x20, 0x30);
     // The system colour's index becomes red.
     QTest::newRow("button face") << clBtnFace << QColor(15, 0, 0);
 }
 
 void TestGlimButtonPaint::fillBackground()
 {
-    QFETCH(TColor, colour);
+    QFETCH(ColorNumber, colour);
     QFETCH(QColor, painted);
     TGlimButton* button =
         makeButton(TGlimButton::DefaultOptions | TGlimButtonOption::boFillBackground);

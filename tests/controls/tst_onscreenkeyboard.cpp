@@ -209,14 +209,16 @@ void TestOnScreenKeyboard::followsTheFocus()
     m_name->clearFocus();
     QTRY_VERIFY(!m_dock->keyboard());
     // A read-only field takes no typing.
+    // The dock follows the focus as it changes: once the field has it, the
+    // dock has decided.
     m_name->setReadOnly(true);
     m_name->setFocus();
-    QTest::qWait(20);
+    QTRY_COMPARE(QApplication::focusWidget(), m_name);
     QVERIFY(!m_dock->keyboard());
     // Switched off, it never shows.
     m_dock->setEnabled(false);
     m_email->setFocus();
-    QTest::qWait(20);
+    QTRY_COMPARE(QApplication::focusWidget(), m_email);
     QVERIFY(!m_dock->keyboard());
 }
 

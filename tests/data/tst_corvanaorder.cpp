@@ -159,11 +159,11 @@ void TestCorvanaOrder::listReferences()
     TCorvanaOrder order;
     order.LoadCatalogue(writeCatalogue(QStringLiteral("REFERENCIAS.XML"), catalogue(refs)));
     order.AddReferences(chosen);
-    QList<TReferenceLine> list{{QStringLiteral("vieja"), true}};
+    QList<ReferenceLine> list{{QStringLiteral("vieja"), true}};
     order.ListReferences(list);
     QStringList gotTexts;
     QList<bool> gotMarks;
-    for (const TReferenceLine& line : list) {
+    for (const ReferenceLine& line : list) {
         gotTexts.append(line.text);
         gotMarks.append(line.chosen);
     }
@@ -182,7 +182,7 @@ void TestCorvanaOrder::utf8TextInAWindows1252File()
         "a \xE2\x80\x94 1]]></ref>"
         "<ref num=\"2\"><![CDATA[Espa\xF1"
         "a]]></ref></referencias>"));
-    QList<TReferenceLine> list;
+    QList<ReferenceLine> list;
     order.ListReferences(list);
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0].text, kBand + QString::fromUtf8("España — 1"));
@@ -193,7 +193,7 @@ void TestCorvanaOrder::utf8TextInAWindows1252File()
 void TestCorvanaOrder::findReferenceMatchesExactly()
 {
     TCorvanaOrder order;
-    QList<TReferenceLine> list;
+    QList<ReferenceLine> list;
     order.ListReferences(list); // nothing loaded yet
     QVERIFY(list.isEmpty());
     QVERIFY(order.FindReference(QStringLiteral("ref"), QStringLiteral("1")).isNull());
@@ -220,7 +220,7 @@ void TestCorvanaOrder::loadingASectionForgetsTheChoice()
     order.LoadCatalogue(
         writeCatalogue(QStringLiteral("b.xml"), catalogue("<ref num=\"1\"><![CDATA[B1]]></ref>")));
     QVERIFY(order.pedido().isEmpty());
-    QList<TReferenceLine> list;
+    QList<ReferenceLine> list;
     order.ListReferences(list);
     QCOMPARE(list.size(), 1);
     QCOMPARE(list[0].text, kBand + QStringLiteral("B1"));
@@ -253,7 +253,7 @@ void TestCorvanaOrder::badCatalogueKeepsThePrevious()
         QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
     }
     QCOMPARE(order.pedido(), QStringList({"1"}));
-    QList<TReferenceLine> list;
+    QList<ReferenceLine> list;
     order.ListReferences(list);
     QCOMPARE(list.size(), 1);
     QCOMPARE(list[0].text, kBand + QStringLiteral("A1"));

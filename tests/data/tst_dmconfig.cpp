@@ -1,3 +1,4 @@
+#include "core/ConfIni.h"
 #include "core/CorvanaError.h"
 #include "core/Globals.h"
 #include "data/Database.h"
@@ -170,7 +171,7 @@ void TestDmConfig::configureConnection()
         }();
         return dialogAnswer == kCancel ? QString() : inFolder(dialogAnswer, folder);
     });
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
 
     QCOMPARE(asked, dialogAnswer.isEmpty() ? 0 : 1);
     QCOMPARE(dm.DBconexion().connectionString(), inFolder(expectedConnection, folder));
@@ -182,7 +183,7 @@ void TestDmConfig::configuredDatabaseOpens()
     writeFile(QStringLiteral("DAT/CONF.INI"), "[CONEXION]\r\nProvider=SQLite;\r\n");
     writeFile(QStringLiteral("KMX/ORDERS.DB")); // an empty file is an empty database
     TdmDatos dm;
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
     dm.OpenDatabase();
     QVERIFY(dm.dbUsuarios()->isOpen());
     QVERIFY(dm.dbPedidos()->isOpen());
@@ -215,7 +216,7 @@ void TestDmConfig::readOnlyConfIniStillOpens()
     const QByteArray before = readIni();
 
     TdmDatos dm;
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
     dm.OpenDatabase();
     QVERIFY(dm.dbUsuarios()->isOpen());
     QCOMPARE(readIni(), before);
@@ -294,7 +295,7 @@ void TestDmConfig::dataFolderApart()
         }();
         return QString();
     });
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
 
     const QString connection = dm.DBconexion().connectionString();
     QVERIFY2(connection.startsWith(QLatin1String("Provider=SQLite;")) &&
@@ -341,7 +342,7 @@ void TestDmConfig::dataFolderIsPrivate()
     DataFolder = data + QLatin1Char('/');
 
     TdmDatos dm;
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
     dm.OpenDatabase();
     TRegistroKMX physician;
     physician.email = QStringLiteral("a@x.es");
@@ -391,7 +392,7 @@ void TestDmConfig::refusedProviderLeavesNoDatabase()
         writeFile(QStringLiteral("KMX/ORDERS.DB"));
     TdmDatos dm;
     dm.setFileDialog([](const QString&, const QString&) { return QString(); });
-    dm.ConfigureConnection();
+    dm.ConfigureConnection(ConfIniPath(ProgramFolder));
     try {
         dm.OpenDatabase();
         QFAIL("opened");

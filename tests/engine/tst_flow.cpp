@@ -217,7 +217,8 @@ void TestFlow::goToSchedulesAndShowsOnce()
     QTRY_COMPARE(m_shown, QStringList{QStringLiteral("Menu")});
     QVERIFY(!m_engine->GoTimer().isActive());
     QCOMPARE(m_engine->CurrentScreen(), QStringLiteral("Menu"));
-    QTest::qWait(30);
+    // The timer stopped as it fired: whatever is pending runs, and shows nothing more.
+    QCoreApplication::processEvents();
     QCOMPARE(m_shown.size(), 1); // the timer fires once per change
 }
 
@@ -320,8 +321,11 @@ void TestFlow::runCommand_data()
                                       << " MENU,x" << true << " MENU";
     QTest::newRow("empty argument") << "PANTALLA"
                                     << "" << true << "";
-    QTest::newRow("unknown command") << "IRA"
-                                     << "3" << false << "";
+    // The screen's commands and names no command has are not the engine's.
+    QTest::newRow("the menu's command") << "IRA"
+                                        << "3" << false << "";
+    QTest::newRow("unknown command") << "PANTALLAS"
+                                     << "MENU" << false << "";
 }
 
 void TestFlow::runCommand()
@@ -330,7 +334,8 @@ void TestFlow::runCommand()
     QFETCH(QString, argument);
     QFETCH(bool, scheduled);
     QFETCH(QString, screen);
-    m_engine->RunCommand(command, argument);
+    // The engine says whether it took the command.
+    QCOMPARE(m_engine->RunCommand(command, argument), scheduled);
     QCOMPARE(m_engine->GoTimer().isActive(), scheduled);
     if (scheduled) {
         QCOMPARE(m_engine->GoTimer().interval(), 100);

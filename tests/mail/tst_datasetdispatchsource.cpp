@@ -31,7 +31,7 @@ private:
     struct Dispatcher
     {
         std::unique_ptr<TdmDatos> dm;
-        std::unique_ptr<TDataSetDispatchSource> source;
+        std::unique_ptr<DataSetDispatchSource> source;
     };
     Dispatcher dispatcher() const;
     qint64 addPhysician(const QString& email);
@@ -77,8 +77,8 @@ TestDataSetDispatchSource::Dispatcher TestDataSetDispatchSource::dispatcher() co
     d.dm->DBconexion().setConnectionString(m_db->connectionString());
     d.dm->DBconexion().setBusyTimeout(200);
     d.dm->OpenDatabase();
-    d.source = std::make_unique<TDataSetDispatchSource>(d.dm->DBconexion(), *d.dm->dbUsuarios(),
-                                                        *d.dm->dbPedidos());
+    d.source = std::make_unique<DataSetDispatchSource>(d.dm->DBconexion(), *d.dm->dbUsuarios(),
+                                                       *d.dm->dbPedidos());
     return d;
 }
 
@@ -141,7 +141,7 @@ void TestDataSetDispatchSource::markSentMatchesEveryStoredForm()
     Dispatcher d = dispatcher();
 
     // The dispatcher and the grid read the stored form alike.
-    const std::optional<TPhysicianRequest> request = d.source->SelectPhysician(0);
+    const std::optional<PhysicianRequest> request = d.source->SelectPhysician(0);
     QVERIFY(request);
     QCOMPARE(request->orders.size(), 1);
     QCOMPARE(request->orders[0].enviado, sent);
@@ -182,7 +182,7 @@ void TestDataSetDispatchSource::claimHeldAgainstOtherDispatchers()
     const QDateTime when = QDateTime::currentDateTime();
     a.source->MarkSent({order}, when);
     // Nothing pending any more: B has nothing to do, and A's claim stays A's.
-    const std::optional<TPhysicianRequest> done = b.source->SelectPhysician(0);
+    const std::optional<PhysicianRequest> done = b.source->SelectPhysician(0);
     QVERIFY(done && done->orders.isEmpty());
     b.source->ReleasePhysician();
     QVERIFY(a.source->ConfirmClaim());
@@ -191,7 +191,7 @@ void TestDataSetDispatchSource::claimHeldAgainstOtherDispatchers()
     const qint64 later = addOrder(physician, QStringLiteral("NULL"));
     QSqlQuery expire = m_database->prepare(QStringLiteral("UPDATE EnviosEnCurso SET Hasta = 0"));
     m_database->exec(expire);
-    const std::optional<TPhysicianRequest> taken = b.source->SelectPhysician(0);
+    const std::optional<PhysicianRequest> taken = b.source->SelectPhysician(0);
     QVERIFY(taken);
     QCOMPARE(taken->orders.size(), 2);
     try {
@@ -231,7 +231,7 @@ void TestDataSetDispatchSource::claimOutlivesALostSession()
     a.source->MarkSent({order}, QDateTime::currentDateTime());
     QVERIFY(YesNo::isYes(enviado(order)));
     a.source->ReleasePhysician();
-    const std::optional<TPhysicianRequest> after = b.source->SelectPhysician(0);
+    const std::optional<PhysicianRequest> after = b.source->SelectPhysician(0);
     QVERIFY(after);
     QCOMPARE(after->orders.size(), 1);
     QVERIFY(after->orders[0].enviado);

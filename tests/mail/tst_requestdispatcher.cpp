@@ -20,7 +20,7 @@
 namespace {
 
 // The physicians and orders as the database would hold them.
-class MemorySource final : public TDispatchSource
+class MemorySource final : public DispatchSource
 {
 public:
     struct Order
@@ -34,7 +34,7 @@ public:
 
     int addPhysician(const QString& nombre, const QString& email)
     {
-        TPhysicianRequest p;
+        PhysicianRequest p;
         p.nombre = nombre;
         p.apellido1 = QStringLiteral("Pérez");
         p.apellido2 = QStringLiteral("Gil");
@@ -61,14 +61,14 @@ public:
 
     int PhysicianCount() override { return physicians.size(); }
 
-    std::optional<TPhysicianRequest> SelectPhysician(int index) override
+    std::optional<PhysicianRequest> SelectPhysician(int index) override
     {
         selected.append(index);
         if (heldVisits.value(index) > 0) {
             --heldVisits[index];
             return std::nullopt;
         }
-        TPhysicianRequest p = physicians.at(index);
+        PhysicianRequest p = physicians.at(index);
         for (const Order& o : orders) {
             if (o.physician == index)
                 p.orders.append({o.id, o.pedido, o.enviado});
@@ -92,7 +92,7 @@ public:
         }
     }
 
-    QList<TPhysicianRequest> physicians;
+    QList<PhysicianRequest> physicians;
     QList<Order> orders;
     QList<int> selected;
     bool failMarking = false;
@@ -215,9 +215,9 @@ void TestRequestDispatcher::writeIni(const QByteArray& host, const QByteArray& p
 QString TestRequestDispatcher::dispatch(MemorySource& source, QStringList* skipped,
                                         QStringList* missing, QStringList* held)
 {
-    TRequestDispatcher dispatcher(source, iniPath(), programFolder());
+    RequestDispatcher dispatcher(source, iniPath(), programFolder());
     dispatcher.setResponseTimeout(1000);
-    QSignalSpy progress(&dispatcher, &TRequestDispatcher::progress);
+    QSignalSpy progress(&dispatcher, &RequestDispatcher::progress);
     QString error;
     try {
         dispatcher.run();
@@ -407,8 +407,8 @@ void TestRequestDispatcher::noPhysicians()
 {
     const int connections = m_server.counter("connections");
     MemorySource source;
-    TRequestDispatcher dispatcher(source, iniPath(), programFolder());
-    QSignalSpy finished(&dispatcher, &TRequestDispatcher::finished);
+    RequestDispatcher dispatcher(source, iniPath(), programFolder());
+    QSignalSpy finished(&dispatcher, &RequestDispatcher::finished);
     dispatcher.start();
     QVERIFY(dispatcher.isRunning());
     QVERIFY(finished.wait(5000));
@@ -613,7 +613,7 @@ void TestRequestDispatcher::heldPhysicianTriedAgainAtTheEnd()
     const qint64 bertaRef = source.addOrder(berta, Reference2);
     source.heldVisits[ana] = heldVisits;
 
-    TRequestDispatcher dispatcher(source, iniPath(), programFolder());
+    RequestDispatcher dispatcher(source, iniPath(), programFolder());
     dispatcher.setResponseTimeout(1000);
     dispatcher.run();
     QCOMPARE(source.selected, (QList<int>{0, 1, 0}));

@@ -21,9 +21,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-TPhysicianRequest physician(const QStringList& pending, const QStringList& sent = {})
+PhysicianRequest physician(const QStringList& pending, const QStringList& sent = {})
 {
-    TPhysicianRequest r;
+    PhysicianRequest r;
     r.nombre = QStringLiteral("Ana");
     r.apellido1 = QStringLiteral("Pérez");
     r.apellido2 = QStringLiteral("Gil");
@@ -157,11 +157,11 @@ void TestRequestMails::configPortAndTls()
 void TestRequestMails::referencesMail()
 {
     const TMailConfig config = configOf(FullIni, m_dir.path());
-    TPhysicianRequest r = physician({QStringLiteral("  Smith J. Lancet 2001;1:2  "),
-                                     QStringLiteral("**MonoGrafía de Verolax**"),
-                                     QStringLiteral("Pérez A. Rev Esp Cardiol 2003")},
-                                    {QStringLiteral("Ya enviada 1999")});
-    const std::optional<TComposedMail> mail = TRequestMails::BuildReferencesMail(r, config);
+    PhysicianRequest r = physician({QStringLiteral("  Smith J. Lancet 2001;1:2  "),
+                                    QStringLiteral("**MonoGrafía de Verolax**"),
+                                    QStringLiteral("Pérez A. Rev Esp Cardiol 2003")},
+                                   {QStringLiteral("Ya enviada 1999")});
+    const std::optional<TComposedMail> mail = RequestMails::BuildReferencesMail(r, config);
     QVERIFY(mail);
     QCOMPARE(mail->orderIds, (QList<qint64>{2, 4}));
     const MailMessage& m = mail->message;
@@ -207,9 +207,9 @@ void TestRequestMails::referencesMailNeedsAPendingReference()
     QFETCH(QStringList, pending);
     QFETCH(QStringList, sent);
     const TMailConfig config = configOf(FullIni, m_dir.path());
-    QVERIFY(!TRequestMails::BuildReferencesMail(physician(pending, sent), config));
+    QVERIFY(!RequestMails::BuildReferencesMail(physician(pending, sent), config));
     if (pending.isEmpty())
-        QVERIFY(!TRequestMails::BuildDocumentsMail(physician(pending, sent), config, m_dir.path()));
+        QVERIFY(!RequestMails::BuildDocumentsMail(physician(pending, sent), config, m_dir.path()));
 }
 
 void TestRequestMails::documentsMail_data()
@@ -259,24 +259,24 @@ void TestRequestMails::documentsMail()
         writeFile(program.filePath(QStringLiteral("DAT/") + name), "%PDF-1.4\n");
     const QString programFolder = program.path() + u'/';
     const TMailConfig config = configOf(FullIni, m_dir.path());
-    TPhysicianRequest r = physician(pending + QStringList{QStringLiteral("Una referencia")},
-                                    {QStringLiteral("**Ya enviada**")});
+    PhysicianRequest r = physician(pending + QStringList{QStringLiteral("Una referencia")},
+                                   {QStringLiteral("**Ya enviada**")});
 
     const std::optional<TComposedMail> mail =
-        TRequestMails::BuildDocumentsMail(r, config, programFolder);
+        RequestMails::BuildDocumentsMail(r, config, programFolder);
     QVERIFY(mail);
-    QCOMPARE(TRequestMails::MissingDocuments(r, programFolder), missing);
+    QCOMPARE(RequestMails::MissingDocuments(r, programFolder), missing);
     QList<qint64> ids;
     QStringList body{QString(), QStringLiteral("Adjunto información adicional sobre Verolax: "),
                      QString()};
     for (int i = 0; i < pending.size(); ++i) {
-        if (!missing.isEmpty() && TRequestMails::DocumentFile(pending[i], QString()) == missing[0])
+        if (!missing.isEmpty() && RequestMails::DocumentFile(pending[i], QString()) == missing[0])
             continue;
         ids.append(i + 2);
         body << QStringLiteral("- ") + pending[i] << QString();
     }
     body << QStringLiteral("Reciba un cordial saludo,") << QString() << QStringLiteral("Luis Ruiz")
-         << TRequestMails::PrivacyFooter(config);
+         << RequestMails::PrivacyFooter(config);
     QCOMPARE(mail->orderIds, ids);
     const MailMessage& m = mail->message;
     QCOMPARE(m.body, body);
@@ -330,7 +330,7 @@ void TestRequestMails::privacyFooter()
     QFETCH(QString, address);
     const TMailConfig config = configOf(FullIni + general, m_dir.path());
     writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF-1.4\n");
-    const std::optional<TComposedMail> mail = TRequestMails::BuildDocumentsMail(
+    const std::optional<TComposedMail> mail = RequestMails::BuildDocumentsMail(
         physician({QStringLiteral("**MonoGrafía de Verolax**")}), config, m_dir.path() + u'/');
     QVERIFY(mail);
     const QStringList& body = mail->message.body;
@@ -352,7 +352,7 @@ void TestRequestMails::privacyFooter()
     QCOMPARE(mail->message.unsubscribeAddress, address);
     // The references mail goes to the company: no footer, no unsubscribing.
     const std::optional<TComposedMail> references =
-        TRequestMails::BuildReferencesMail(physician({QStringLiteral("Una referencia")}), config);
+        RequestMails::BuildReferencesMail(physician({QStringLiteral("Una referencia")}), config);
     QVERIFY(references);
     QVERIFY(!references->message.body.contains(QStringLiteral("Protección de datos")));
     QVERIFY(references->message.unsubscribeAddress.isEmpty());
@@ -360,12 +360,12 @@ void TestRequestMails::privacyFooter()
 
 void TestRequestMails::documentsMailSenderDefaults()
 {
-    const TPhysicianRequest r = physician({QStringLiteral("**MonoGrafía de Verolax**")});
+    const PhysicianRequest r = physician({QStringLiteral("**MonoGrafía de Verolax**")});
     // Without the representative's name the sender's name is the default address.
     const TMailConfig bare = configOf("[MAIL]\nHOST=h\n", m_dir.path());
     writeFile(m_dir.filePath(QStringLiteral("DAT/monoVerolax.pdf")), "%PDF-1.4\n");
     std::optional<TComposedMail> mail =
-        TRequestMails::BuildDocumentsMail(r, bare, m_dir.path() + u'/');
+        RequestMails::BuildDocumentsMail(r, bare, m_dir.path() + u'/');
     QVERIFY(mail);
     QCOMPARE(mail->message.sender.name, TMailConfig::DefaultAddress);
     QCOMPARE(mail->message.sender.address, TMailConfig::DefaultAddress);
@@ -377,7 +377,7 @@ void TestRequestMails::documentsMailSenderDefaults()
     // Given but empty, it stays empty.
     const TMailConfig empty =
         configOf("[MAIL]\nHOST=h\n[GENERAL]\nDelegadoNombre=\n", m_dir.path());
-    mail = TRequestMails::BuildDocumentsMail(r, empty, m_dir.path() + u'/');
+    mail = RequestMails::BuildDocumentsMail(r, empty, m_dir.path() + u'/');
     QVERIFY(mail);
     QVERIFY(mail->message.sender.name.isEmpty());
 }
@@ -416,11 +416,11 @@ void TestRequestMails::attachmentsAreWhatTheySeem()
     }
     const QString programFolder = program.path() + u'/';
     const TMailConfig config = configOf(FullIni, m_dir.path());
-    const TPhysicianRequest r = physician(
+    const PhysicianRequest r = physician(
         {QStringLiteral("**MonoGrafía de Verolax**"), QStringLiteral("**Ficha de Verolax**")});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refused to attach")));
     const std::optional<TComposedMail> mail =
-        TRequestMails::BuildDocumentsMail(r, config, programFolder);
+        RequestMails::BuildDocumentsMail(r, config, programFolder);
     QVERIFY(mail);
     QCOMPARE(mail->message.attachments.size(), 1);
     QCOMPARE(mail->message.attachments[0].fileName, QStringLiteral("fichaVerolax.PDF"));

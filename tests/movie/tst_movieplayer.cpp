@@ -5,8 +5,10 @@
 #include "support/TestPaths.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -21,6 +23,8 @@ class TestMoviePlayer final : public QObject
 private slots:
     void fscommandTextsArriveExactlyAndInOrder();
     void commandsWaitForAModalHandler();
+    void commandsAreBounded_data();
+    void commandsAreBounded();
     void handlerMayFreeThePlayer();
     void windowsStyleNameLoads();
     void stopUnloadsAndPlayReloads();
@@ -118,6 +122,61 @@ void TestMoviePlayer::commandsWaitForAModalHandler()
     QCOMPARE(handled.size(), 49);
     QCOMPARE(handled.first(), QStringLiteral("FIRST"));
     QCOMPARE(handled.at(8), QStringLiteral("N"));
+}
+
+void TestMoviePlayer::commandsAreBounded_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("length"); // of each argument
+    QTest::addColumn<int>("handled");
+    QTest::addColumn<QString>("logged"); // the one warning, empty: none
+    const QString rate = QStringLiteral("dropped movie commands past 50 a second");
+    const QString size = QStringLiteral("dropped a movie command longer than 4096");
+    QTest::newRow("a flood of ONPEDIRMASINFO") << 20000 << 3 << 50 << rate;
+    QTest::newRow("fifty") << 50 << 3 << 50 << QString();
+    QTest::newRow("argument of 4096 characters") << 1 << 4096 << 1 << QString();
+    QTest::newRow("argument of 4097 characters") << 1 << 4097 << 0 << size;
+    QTest::newRow("argument of 50 MB") << 3 << 50'000'000 << 0 << size;
+}
+
+void TestMoviePlayer::commandsAreBounded()
+{
+    QFETCH(int, count);
+    QFETCH(int, length);
+    QFETCH(int, handled);
+    QFETCH(QString, logged);
+    QTemporaryDir root;
+    QFile flood(root.filePath(QStringLiteral("flood.html")));
+    QVERIFY(flood.open(QIODevice::WriteOnly));
+    flood.write(QStringLiteral("<html><body><script>"
+                               "function flood() {"
+                               "  var text = '1'.repeat(%2);"
+                               "  for (var i = 0; i < %1; ++i) fscommand('ONPEDIRMASINFO', text);"
+                               "}"
+                               "fscommand('READY', '');"
+                               "</script></body></html>")
+                    .arg(count)
+                    .arg(length)
+                    .toUtf8());
+    flood.close();
+
+    MoviePlayer player(nullptr, root.path());
+    QSignalSpy spy(&player, &MoviePlayer::fsCommand);
+    player.setMovie(root.filePath(QStringLiteral("flood.html")));
+    // The movie's calls reach the player from now on.
+    QCOMPARE(waitFor(spy, QStringLiteral("READY")), QString());
+    spy.clear();
+    // The whole flood falls within one second.
+    player.commandGate().setClock([] { return qint64(0); });
+    if (!logged.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
+    webPage(player)->runJavaScript(QStringLiteral("flood();"));
+    const MovieCommandGate& gate = player.commandGate();
+    QTRY_COMPARE_WITH_TIMEOUT(gate.admitted() + gate.dropped(), count, 60000);
+    QTRY_COMPARE(spy.size(), handled);
+    QCOMPARE(gate.admitted(), handled);
+    for (const QList<QVariant>& call : std::as_const(spy))
+        QCOMPARE(call.at(1).toString().size(), length);
 }
 
 void TestMoviePlayer::handlerMayFreeThePlayer()

@@ -2,7 +2,9 @@
 #include "controls/ErrorBox.h"
 #include "controls/MessageBoxes.h"
 #include "controls/MessageDialog.h"
+#include "core/ConfIni.h"
 #include "core/Globals.h"
+#include "core/IniFile.h"
 #include "data/DmDatos.h"
 #include "data/Signature.h"
 #include "data/SqlDataSet.h"
@@ -13,6 +15,7 @@
 #include "screens/FormMenu.h"
 #include "screens/FormRegistro.h"
 #include "screens/ForwardPanel.h"
+#include "visit/Visit.h"
 
 #include "support/smtp_fixture.h"
 
@@ -107,13 +110,23 @@ private:
     QList<StoredOrder> storedOrders(const QString& email);
     // Presses the send button, answering the confirmation; its text or empty.
     QString process(TdlgGestorPedidos& dialog);
+    // The visit a main window gives the dialog, with this program folder's CONF.INI.
+    Visit& visit(Forwarder* forwarder = nullptr);
 
     SmtpTestServer m_server;
     std::unique_ptr<QTemporaryDir> m_program;
     std::unique_ptr<TdmDatos> m_datos;
     QStringList m_errors;
     QString m_confirmationButton;
+    std::unique_ptr<Visit> m_visit;
 };
+
+Visit& TestDlgGestorPedidos::visit(Forwarder* forwarder)
+{
+    m_visit = std::make_unique<Visit>(IniFile(ConfIniPath(ProgramFolder)), ProgramFolder);
+    m_visit->setForwarder(forwarder);
+    return *m_visit;
+}
 
 void TestDlgGestorPedidos::initTestCase()
 {
@@ -141,7 +154,7 @@ void TestDlgGestorPedidos::init()
     m_datos = std::make_unique<TdmDatos>();
     m_datos->setFileDialog([](const QString&, const QString&) { return QString(); });
     dmDatos = m_datos.get();
-    m_datos->ConfigureConnection();
+    m_datos->ConfigureConnection(ConfIniPath(ProgramFolder));
     m_datos->OpenDatabase();
     CurrentMenu = QStringLiteral("PRODUCTO");
 }
@@ -255,7 +268,7 @@ void TestDlgGestorPedidos::pendingOrdersSentOnceAndMarked()
     addOrder(Reference2);
 
     MessageDialog mensaje;
-    TdlgGestorPedidos dialog(mensaje, nullptr);
+    TdlgGestorPedidos dialog(mensaje, visit(), nullptr);
     dialog.show();
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QCOMPARE(process(dialog), QStringLiteral("Envíos pendientes enviados"));
@@ -306,7 +319,7 @@ void TestDlgGestorPedidos::noPhysiciansConfirmsAtOnce()
 {
     const int connections = m_server.counter("connections");
     MessageDialog mensaje;
-    TdlgGestorPedidos dialog(mensaje, nullptr);
+    TdlgGestorPedidos dialog(mensaje, visit(), nullptr);
     QCOMPARE(dialog.suiDBGrid1()->model()->rowCount(), 0);
     QCOMPARE(process(dialog), QStringLiteral("Envíos pendientes enviados"));
     QCOMPARE(m_server.counter("connections"), connections);
@@ -340,7 +353,7 @@ void TestDlgGestorPedidos::serverFailure()
     addOrder(Reference2);
 
     MessageDialog mensaje;
-    TdlgGestorPedidos dialog(mensaje, nullptr);
+    TdlgGestorPedidos dialog(mensaje, visit(), nullptr);
     QCOMPARE(process(dialog), QString()); // no confirmation
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(!m_errors[0].isEmpty() && m_errors[0].contains(error), qPrintable(m_errors[0]));
@@ -369,7 +382,7 @@ void TestDlgGestorPedidos::refusedAddressAndMissingFileStayPending()
     addOrder(Reference2);
 
     MessageDialog mensaje;
-    TdlgGestorPedidos dialog(mensaje, nullptr);
+    TdlgGestorPedidos dialog(mensaje, visit(), nullptr);
     const QString shown = process(dialog);
     const QStringList lines = shown.split(u'\n');
     QCOMPARE(lines.size(), 3);
@@ -397,7 +410,7 @@ void TestDlgGestorPedidos::panelShowsProgressAndDialogStaysOpen()
     addOrder(Reference1);
 
     MessageDialog mensaje;
-    TdlgGestorPedidos dialog(mensaje, nullptr);
+    TdlgGestorPedidos dialog(mensaje, visit(), nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     bool checked = false;
@@ -434,7 +447,7 @@ void TestDlgGestorPedidos::gridsFollowTheCurrentPhysician()
     addOrder(QStringLiteral("Sólo una"));
 
     MessageDialog mensaje;
-    TdlgGestorPedidos dialog(mensaje, nullptr);
+    TdlgGestorPedidos dialog(mensaje, visit(), nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Gestor de solicitudes a Información Médica"));
     QCOMPARE(dialog.size(), QSize(893, 522));
     QCOMPARE(dialog.suiButton1()->text(), QStringLiteral("Procesar envíos pendientes"));
@@ -496,7 +509,7 @@ void TestDlgGestorPedidos::reopensThePhysiciansWhenCreated()
     QCOMPARE(m_datos->dbUsuarios()->recordCount(), 1);
 
     MessageDialog mensaje;
-    TdlgGestorPedidos dialog(mensaje, nullptr);
+    TdlgGestorPedidos dialog(mensaje, visit(), nullptr);
     QCOMPARE(dialog.suiDBGrid1()->model()->rowCount(), 2);
     QCOMPARE(dialog.suiDBGrid1()->model()->index(0, 2).data().toString(), QStringLiteral("Ana"));
 }
@@ -504,7 +517,7 @@ void TestDlgGestorPedidos::reopensThePhysiciansWhenCreated()
 void TestDlgGestorPedidos::namedAndScrolledByAFinger()
 {
     MessageDialog mensaje;
-    TdlgGestorPedidos dialog(mensaje, nullptr);
+    TdlgGestorPedidos dialog(mensaje, visit(), nullptr);
     const QList<QPair<QWidget*, QString>> parts = {
         {dialog.suiDBGrid1(), QStringLiteral("Médicos registrados")},
         {dialog.suiDBGrid2(), QStringLiteral("Pedidos del médico")},
@@ -553,7 +566,8 @@ void TestDlgGestorPedidos::screenChangeWaitsForTheWalk()
 
     // The menu's dialog, as the menu opens it; a screen change falls due
     // while its walk runs and waits until the dialog is gone.
-    QPointer<TdlgGestorPedidos> dialog = new TdlgGestorPedidos(*principal.dlgMensaje(), menu);
+    QPointer<TdlgGestorPedidos> dialog =
+        new TdlgGestorPedidos(*principal.dlgMensaje(), *principal.visit(), menu);
     dialog->show();
     Engine->GoTo(QStringLiteral("REGISTRO"), 50);
     QCOMPARE(process(*dialog), QStringLiteral("Envíos pendientes enviados"));
@@ -590,7 +604,7 @@ void TestDlgGestorPedidos::forwardingKioskForwardsAndMailsNothing()
     QVERIFY(reported.wait(20000));
 
     MessageDialog mensaje;
-    TdlgGestorPedidos dialog(mensaje, nullptr, &forwarder);
+    TdlgGestorPedidos dialog(mensaje, visit(&forwarder), nullptr);
     dialog.show();
     ForwardPanel* panel = dialog.pnlReenvio();
     QVERIFY(panel && panel->isVisible());
@@ -648,7 +662,7 @@ void TestDlgGestorPedidos::forwardingStatusShown()
     QFETCH(QString, contactText);
     Forwarder forwarder(m_datos->DBconexion().connectionString(), {});
     MessageDialog mensaje;
-    TdlgGestorPedidos dialog(mensaje, nullptr, &forwarder);
+    TdlgGestorPedidos dialog(mensaje, visit(&forwarder), nullptr);
     emit forwarder.statusChanged(ForwardStatus{users, orders, contact, failing});
     QCOMPARE(dialog.pnlReenvio()->lblPendientes()->text(), pending);
     QCOMPARE(dialog.pnlReenvio()->lblContacto()->text(), contactText);

@@ -5,12 +5,14 @@
 #include "controls/HtmlCheckList.h"
 #include "controls/MessageBoxes.h"
 #include "controls/MessageDialog.h"
+#include "core/ConfIni.h"
 #include "core/Globals.h"
 #include "data/CorvanaOrder.h"
 #include "data/DmDatos.h"
 #include "engine/LumoraEngine.h"
 #include "screens/FormContainer.h"
 #include "screens/FormEnvio.h"
+#include "support/ModalAnswer.h"
 #include "support/PdfViewerWatch.h"
 #include "support/TestPaths.h"
 #include "support/TestPdf.h"
@@ -60,13 +62,6 @@ TRegistroKMX physician(const QString& nombre, const QString& email)
     return record;
 }
 
-struct Message
-{
-    QString text;
-    QString button;
-    int buttons = 0;
-};
-
 } // namespace
 
 class TestFormEnvio final : public QObject
@@ -95,8 +90,6 @@ private:
                const QString& catalogue = QStringLiteral("seis"),
                const QString& references = QStringLiteral("2,5"));
     QString path(const QString& name) const { return m_dir->filePath(name); }
-    // Answers the next message dialog with its first button.
-    void answerNextMessage();
     QList<QPair<int, QString>> storedOrders() const;
     int userId(const QString& email) const;
     QStringList recorded() const;
@@ -107,23 +100,12 @@ private:
     std::unique_ptr<T_principal> m_window;
     TformEnvio* m_form = nullptr;
     QStringList m_errors;
-    QList<Message> m_messages;
-    QTimer m_answer;
+    ModalAnswer m_answer;
 };
 
 void TestFormEnvio::initTestCase()
 {
     m_viewer.install();
-
-    m_answer.setInterval(5);
-    connect(&m_answer, &QTimer::timeout, this, [this] {
-        MessageDialog* dialog = m_window ? m_window->dlgMensaje() : nullptr;
-        if (!dialog || !dialog->isVisible())
-            return;
-        m_answer.stop();
-        m_messages.append({dialog->text(), dialog->buttonCaption(0), dialog->buttonCount()});
-        dialog->button(0)->click();
-    });
 }
 
 void TestFormEnvio::init()
@@ -131,7 +113,6 @@ void TestFormEnvio::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_errors.clear();
-    m_messages.clear();
     ResetScreensState();
     ErrorBox::setHook([this](const QString& text) { m_errors.append(text); });
     MessageBoxes::setAnswerHook([this](MessageBoxes::Kind, const QString& text) {
@@ -152,7 +133,7 @@ void TestFormEnvio::init()
 
 void TestFormEnvio::cleanup()
 {
-    m_answer.stop();
+    m_answer.disarm();
     m_form = nullptr;
     m_window.reset();
     dmDatos = nullptr;
@@ -170,7 +151,7 @@ void TestFormEnvio::start(const QString& list, const QString& catalogue, const Q
               QString::fromLatin1(kSettings).arg(list).toUtf8());
     m_window = std::make_unique<T_principal>(m_dir->path());
     QVERIFY(m_window->started());
-    m_database->ConfigureConnection();
+    m_database->ConfigureConnection(ConfIniPath(ProgramFolder));
     m_database->OpenDatabase();
     m_database->SaveUser(0, physician(QStringLiteral("Luis"), QStringLiteral("luis@example.es")));
     if (!catalogue.isEmpty()) {
@@ -183,11 +164,6 @@ void TestFormEnvio::start(const QString& list, const QString& catalogue, const Q
     QTRY_VERIFY(qobject_cast<TformEnvio*>(m_window->contenedor()->currentForm()));
     QTRY_VERIFY(!m_window->contenedor()->isTransitionRunning());
     m_form = static_cast<TformEnvio*>(m_window->contenedor()->currentForm());
-}
-
-void TestFormEnvio::answerNextMessage()
-{
-    m_answer.start();
 }
 
 QList<QPair<int, QString>> TestFormEnvio::storedOrders() const
@@ -416,20 +392,21 @@ void TestFormEnvio::sending()
         QCOMPARE(list->checked(i), ticks.contains(i));
     }
 
-    answerNextMessage();
-    m_form->btnEnviar()->click();
+    const std::optional<AnsweredMessage> answered =
+        m_answer.during([this] { m_form->btnEnviar()->click(); });
     QCOMPARE(Engine->CurrentScreen(), next);
     QVERIFY(Engine->GoTimer().isActive());
     Engine->GoTimer().stop();
 
     if (message.isEmpty()) {
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(!answered);
         QCOMPARE(CurrentMenu, QStringLiteral("OPCION1"));
     } else {
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, message);
-        QCOMPARE(m_messages[0].button, button);
-        QCOMPARE(m_messages[0].buttons, 1);
+        QVERIFY(answered);
+        QCOMPARE(answered->dialog, m_window->dlgMensaje());
+        QCOMPARE(answered->text, message);
+        QCOMPARE(answered->caption, button);
+        QCOMPARE(answered->buttons, 1);
         QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
     }
     // A stored request ends the visit; a failed one keeps the physician and
@@ -454,12 +431,11 @@ void TestFormEnvio::menuButton()
     PhysicianRegistered = true;
     RegistrationCancelled = true;
     CurrentPhysician = physician(QStringLiteral("Luis"), QStringLiteral("luis@example.es"));
-    m_form->btnMenu()->click();
+    QVERIFY(!m_answer.during([this] { m_form->btnMenu()->click(); }));
     QCOMPARE(CurrentMenu, QStringLiteral("menu"));
     QVERIFY(!RegistrationCancelled);
     QCOMPARE(Engine->CurrentScreen(), QStringLiteral("Menu"));
     Engine->GoTimer().stop();
-    QVERIFY(m_messages.isEmpty());
     QVERIFY(storedOrders().isEmpty());
 }
 

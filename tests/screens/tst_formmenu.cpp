@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace menutest;
@@ -39,7 +40,8 @@ private slots:
     void colourThatIsNotANumber();
     void commands_data();
     void commands();
-    void sectionWithoutCatalogue();
+    void missingSectionIsRefused();
+    void commandNoOneTakesIsLoggedOnce();
     void openSectionDocument_data();
     void openSectionDocument();
     void hostileCommands_data();
@@ -80,7 +82,7 @@ void TestFormMenu::cleanup()
 
 std::unique_ptr<TformMenu> TestFormMenu::showMenu()
 {
-    auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje());
+    auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje(), m_fixture.visit());
     Engine->DoBeforeTransition();
     Engine->DoAfterTransition();
     return form;
@@ -127,7 +129,7 @@ void TestFormMenu::colourThatIsNotANumber()
     m_fixture.tearDown();
     m_fixture.setUp(QStringLiteral("rojo"));
     CurrentMenu = QStringLiteral("MENU");
-    const auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje());
+    const auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje(), m_fixture.visit());
     QCOMPARE(m_fixture.errors, QStringList{QStringLiteral("'rojo' no es un valor entero válido")});
     // The default white is used and the screen is prepared as usual.
     QCOMPARE(form->fondo()->color(), QColor(Qt::white));
@@ -266,22 +268,62 @@ void TestFormMenu::commands()
     QCOMPARE(PhysicianRegistered, registeredAfter);
     QCOMPARE(CurrentRequest->pedido(), pedido);
     // Entering section 2 loaded its catalogue.
-    QList<TReferenceLine> lines;
+    QList<ReferenceLine> lines;
     CurrentRequest->ListReferences(lines);
     QCOMPARE(lines.size(), menu == QLatin1String("OPCION2") ? 4 : 3);
 }
 
-void TestFormMenu::sectionWithoutCatalogue()
+void TestFormMenu::missingSectionIsRefused()
 {
     CurrentMenu = QStringLiteral("MENU");
     const auto form = showMenu();
     CurrentRequest->AddReferences(QStringLiteral("1,2"));
-    emit form->flashMenu()->fsCommand(QStringLiteral("IRA"), QStringLiteral("5"));
-    // The reader's error is shown; the section is current but nothing is shown.
-    QCOMPARE(m_fixture.errors.size(), 1);
-    QCOMPARE(CurrentMenu, QStringLiteral("OPCION5"));
+    // However often the movie asks: one line, no box, and the screen stays.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^refused IRA")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    for (int i = 0; i < 3; ++i)
+        emit form->flashMenu()->fsCommand(QStringLiteral("IRA"), QStringLiteral("5"));
+    QVERIFY2(m_fixture.errors.isEmpty(), qPrintable(m_fixture.errors.join('\n')));
+    QCOMPARE(CurrentMenu, QStringLiteral("MENU"));
     QCOMPARE(CurrentRequest->pedido(), (QStringList{"1", "2"}));
     QVERIFY(!Engine->GoTimer().isActive());
+}
+
+namespace {
+
+QStringList* unhandledLines = nullptr;
+
+void collectUnhandled(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (text.startsWith(QLatin1String("movie command taken by no one")))
+        unhandledLines->append(text);
+}
+
+} // namespace
+
+void TestFormMenu::commandNoOneTakesIsLoggedOnce()
+{
+    CurrentMenu = QStringLiteral("MENU");
+    const auto form = showMenu();
+    QSignalSpy heard(&m_fixture.visit(), &Visit::movieCommand);
+    QStringList lines;
+    unhandledLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(&collectUnhandled);
+    for (int i = 0; i < 3; ++i)
+        emit form->flashMenu()->fsCommand(QStringLiteral("Desconocida"), QString::number(i));
+    emit form->flashMenu()->fsCommand(QStringLiteral("IRAMENU"), QString());
+    emit form->flashMenu()->fsCommand(QStringLiteral("onQuit"), QString());
+    qInstallMessageHandler(previous);
+    unhandledLines = nullptr;
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].contains(QLatin1String("DESCONOCIDA")));
+    QVERIFY(lines[1].contains(QLatin1String("IRAMENU")));
+    // The visit hears of each, and whether it was taken.
+    QCOMPARE(heard.size(), 5);
+    QCOMPARE(heard.at(3).at(1).toBool(), false);
+    QCOMPARE(heard.at(4).at(0).toString(), QStringLiteral("onQuit"));
+    QCOMPARE(heard.at(4).at(1).toBool(), true);
+    QVERIFY(m_fixture.errors.isEmpty());
 }
 
 void TestFormMenu::openSectionDocument_data()
@@ -418,7 +460,7 @@ void TestFormMenu::hostileCommands()
     QCOMPARE(CurrentMenu, QStringLiteral("OPCION2"));
     QCOMPARE(CurrentMenuFolder, folder);
     QCOMPARE(CurrentRequest->pedido(), (QStringList{"1", "3"}));
-    QList<TReferenceLine> lines;
+    QList<ReferenceLine> lines;
     CurrentRequest->ListReferences(lines);
     QCOMPARE(lines.size(), 4);
 }

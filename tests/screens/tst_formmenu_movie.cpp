@@ -71,7 +71,7 @@ void TestFormMenuMovie::cleanup()
 
 std::unique_ptr<TformMenu> TestFormMenuMovie::showMenu()
 {
-    auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje());
+    auto form = std::make_unique<TformMenu>(m_fixture.dlgMensaje(), m_fixture.visit());
     form->resize(1024, 768);
     QSignalSpy loaded(form->flashMenu(), &MoviePlayer::loaded);
     Engine->DoBeforeTransition();
@@ -128,7 +128,7 @@ void TestFormMenuMovie::mainMenuEntersASection()
     QTRY_COMPARE(CurrentMenu, QStringLiteral("OPCION2"));
     QCOMPARE(Engine->CurrentScreen(), screen);
     QCOMPARE(Engine->GoTimer().interval(), 10);
-    QList<TReferenceLine> lines;
+    QList<ReferenceLine> lines;
     CurrentRequest->ListReferences(lines);
     QVERIFY(!lines.isEmpty());
     QVERIFY(m_fixture.errors.isEmpty());
@@ -197,7 +197,7 @@ void TestFormMenuMovie::sectionListsItsCatalogue()
     CurrentMenu = QStringLiteral("OPCION") + section;
     CurrentRequest->LoadCatalogue(m_fixture.program(QStringLiteral("DAT/Interfaz/OPCION") +
                                                     section + "/XML/REFERENCIAS.XML"));
-    QList<TReferenceLine> lines;
+    QList<ReferenceLine> lines;
     CurrentRequest->ListReferences(lines);
     QVERIFY(lines.size() >= 6);
     const auto form = showMenu();

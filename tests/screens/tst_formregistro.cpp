@@ -20,6 +20,8 @@
 #include "screens/OperatorCodeDialog.h"
 #include "screens/RegistroChoiceBox.h"
 #include "screens/SignatureArea.h"
+#include "support/MainWindowStart.h"
+#include "support/ModalAnswer.h"
 #include "visit/ScreensState.h"
 
 #include "support/OperatorCodeAnswer.h"
@@ -232,10 +234,8 @@ void TestFormRegistro::init()
     dmDatos = m_database.get();
     seed();
 
-    m_window = std::make_unique<T_principal>(m_dir->path());
-    QVERIFY(m_window->started());
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window = mainwindow::start(m_dir->path());
+    QVERIFY(m_window);
     m_form = showRegistro();
     QVERIFY(m_form);
 }
@@ -323,31 +323,14 @@ QList<StoredRow> TestFormRegistro::storedRows()
 
 QString TestFormRegistro::answered(const std::function<void()>& action)
 {
-    QString text;
-    MessageDialog* shown = nullptr;
-    int buttons = 0;
-    QString caption;
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        shown = dialog;
-        buttons = dialog->buttonCount();
-        caption = dialog->buttonCaption(0);
-        text = dialog->text();
-        dialog->button(0)->click();
-    });
-    poll.start();
-    action();
-    poll.stop();
-    if (shown) {
-        // The main window's dialog, with the one button "Aceptar".
-        if (shown != m_window->dlgMensaje() || buttons != 1 || caption != QStringLiteral("Aceptar"))
-            return QStringLiteral("not the main window's dialog with one button Aceptar");
-    }
-    return text;
+    const std::optional<AnsweredMessage> shown = ModalAnswer().during(action);
+    if (!shown)
+        return QString();
+    // The main window's dialog, with the one button "Aceptar".
+    if (shown->dialog != m_window->dlgMensaje() || shown->buttons != 1 ||
+        shown->caption != QStringLiteral("Aceptar"))
+        return QStringLiteral("not the main window's dialog with one button Aceptar");
+    return shown->text;
 }
 
 void TestFormRegistro::pick(const std::function<void(TfrmCogerUsuario*)>& pickAction)
@@ -1222,7 +1205,6 @@ void TestFormRegistro::consentTicks()
         QCOMPARE(toggled.size(), wanted ? 1 : 0);
     }
     const int rowsBefore = storedRows().size();
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     QCOMPARE(answered([&] { m_form->btnContinuarClick(); }), message);
     QVERIFY(m_errors.isEmpty());
     if (!message.isEmpty()) {
@@ -1240,7 +1222,6 @@ void TestFormRegistro::consentTicks()
     const QList<ConsentRecord> records = consents(dmDatos->CurrentUserId());
     QCOMPARE(records.size(), 1);
     const ConsentRecord& r = records.first();
-    QCOMPARE(r.version, QStringLiteral("2"));
     // The SHA-256 of the text as shown, decoded from Windows-1252.
     QCOMPARE(r.hash,
              QString::fromLatin1(
@@ -1250,10 +1231,8 @@ void TestFormRegistro::consentTicks()
                                               .toUtf8(),
                                           QCryptographicHash::Sha256)
                      .toHex()));
-    QCOMPARE(r.kiosk, QStringLiteral("Estand 7"));
+    // The ticks as the visit stored them (tst_visit: the record's other fields).
     QCOMPARE(r.communications, communications);
-    QVERIFY(r.moment >= before && r.moment <= QDateTime::currentDateTimeUtc());
-    QCOMPARE(r.moment.timeSpec(), Qt::UTC);
 }
 
 void TestFormRegistro::consentAcceptedBefore_data()

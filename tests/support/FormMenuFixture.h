@@ -5,11 +5,14 @@
 
 #include "controls/ErrorBox.h"
 #include "controls/MessageDialog.h"
+#include "core/ConfIni.h"
 #include "core/Globals.h"
+#include "core/IniFile.h"
 #include "data/CorvanaOrder.h"
 #include "engine/LumoraEngine.h"
 #include "support/TestPdfViewer.h"
 #include "visit/ScreensState.h"
+#include "visit/Visit.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,10 +66,12 @@ public:
         Engine = m_engine.get();
         m_request = std::make_unique<TCorvanaOrder>();
         CurrentRequest = m_request.get();
+        m_visit = std::make_unique<Visit>(IniFile(ConfIniPath(ProgramFolder)), ProgramFolder);
     }
 
     void tearDown()
     {
+        m_visit.reset();
         CurrentRequest = nullptr;
         m_request.reset();
         Engine = nullptr;
@@ -86,6 +91,8 @@ public:
     TLumoraEngine* engine() const { return m_engine.get(); }
     // The message dialog a main window would give the menu.
     MessageDialog& dlgMensaje() { return m_dlgMensaje; }
+    // The visit a main window would give it.
+    Visit& visit() { return *m_visit; }
 
     QStringList errors;
 
@@ -94,6 +101,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TLumoraEngine> m_engine;
     std::unique_ptr<TCorvanaOrder> m_request;
+    std::unique_ptr<Visit> m_visit;
 };
 
 } // namespace menutest
