@@ -62,6 +62,46 @@ inline bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
+// Proportional set size of one process, in KiB (0 once it is gone), read
+// from /proc as scripts/measure-memory reads it.
+inline qint64 pssKiB(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// The PSS of a process and of all its descendants (the web engine's helper
+// processes), in KiB, and how many processes that was.
+inline std::pair<qint64, int> pssTreeKiB(qint64 root)
+{
+    std::vector<std::pair<qint64, qint64>> parents; // pid, parent pid
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!ok || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // The name may hold spaces: the fields after it start past its ')'.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        parents.emplace_back(pid, fields.value(1).toLongLong());
+    }
+    std::vector<qint64> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [pid, parent] : parents)
+            if (parent == tree[i])
+                tree.push_back(pid);
+    qint64 total = 0;
+    for (const qint64 pid : tree)
+        total += pssKiB(pid);
+    return {total, int(tree.size())};
+}
+
 #ifdef CORVANA_DIST_DIR
 // The laid-out sample presentation (DAT and its database) copied into
 // folder, with its settings document passed through edit.

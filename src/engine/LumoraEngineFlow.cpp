@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Logging.h"
 #include "core/MailtoLink.h"
+#include "core/PerfMarks.h"
 #include "core/PersonalData.h"
 #include "system/GlimUtilsSystem.h"
 
@@ -26,6 +27,7 @@ void TLumoraEngine::GoTo(const QString& screenName, int delayMs)
     }
     m_currentScreen = name;
     qCDebug(lcEngine) << "screen scheduled:" << name << "in" << delayMs << "ms";
+    PerfMarks::mark("goto", name);
     if (!m_goTimer.isActive())
         m_goTimer.start();
 }
