@@ -108,6 +108,7 @@ std::optional<Figures> runCorvana(const QString& folder, const QString& runtime,
 
     Figures figures;
     qint64 goToMenu = 0;
+    qint64 showMenu = 0;
     QByteArray pending;
     QElapsedTimer wait;
     wait.start();
@@ -123,8 +124,10 @@ std::optional<Figures> runCorvana(const QString& folder, const QString& runtime,
                 figures.startMs = (ns - t0) / 1e6;
             else if (mark[1] == "goto" && mark[2] == "MENU")
                 goToMenu = ns;
-            else if (mark[1] == "first-paint" && mark[2] == "menu.html" && goToMenu)
-                figures.changeMs = (ns - goToMenu) / 1e6;
+            else if (mark[1] == "show" && mark[2] == "MENU" && goToMenu)
+                showMenu = ns;
+            else if (mark[1] == "first-paint" && mark[2] == "menu.html" && showMenu)
+                figures.changeMs = (ns - showMenu) / 1e6;
         }
     }
     if (figures.startMs < 0 || figures.changeMs < 0) {

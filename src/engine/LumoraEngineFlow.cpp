@@ -35,6 +35,8 @@ void TLumoraEngine::GoTo(const QString& screenName, int delayMs)
 void TLumoraEngine::GoTimerFired()
 {
     m_goTimer.stop();
+    // The screen is asked for now, the request's own delay past.
+    PerfMarks::mark("show", m_currentScreen);
     if (OnScreen)
         OnScreen(m_currentScreen);
 }
