@@ -62,22 +62,31 @@ inline bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
-// Proportional set size of one process, in KiB (0 once it is gone), read
-// from /proc as scripts/measure-memory reads it.
-inline qint64 pssKiB(qint64 pid)
+// A figure of /proc/<pid>/smaps_rollup ("Pss", "Private_Dirty"), in KiB (0
+// once the process is gone), read as scripts/measure-memory reads it.
+inline qint64 smapsKiB(qint64 pid, const QByteArray& field)
 {
     QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
     return 0;
 }
 
-// The PSS of a process and of all its descendants (the web engine's helper
-// processes), in KiB, and how many processes that was.
-inline std::pair<qint64, int> pssTreeKiB(qint64 root)
+// The memory of a process and of all its descendants (the web engine's
+// helper processes). PSS also counts a share of the libraries that other
+// programs of the machine map, and moves with them; the private dirty memory
+// does not.
+struct TreeMemory
+{
+    qint64 pssKiB = 0;
+    qint64 privateDirtyKiB = 0;
+    int processes = 0;
+};
+
+inline TreeMemory treeMemory(qint64 root)
 {
     std::vector<std::pair<qint64, qint64>> parents; // pid, parent pid
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -96,10 +105,13 @@ inline std::pair<qint64, int> pssTreeKiB(qint64 root)
         for (const auto& [pid, parent] : parents)
             if (parent == tree[i])
                 tree.push_back(pid);
-    qint64 total = 0;
-    for (const qint64 pid : tree)
-        total += pssKiB(pid);
-    return {total, int(tree.size())};
+    TreeMemory memory;
+    memory.processes = int(tree.size());
+    for (const qint64 pid : tree) {
+        memory.pssKiB += smapsKiB(pid, "Pss");
+        memory.privateDirtyKiB += smapsKiB(pid, "Private_Dirty");
+    }
+    return memory;
 }
 
 #ifdef CORVANA_DIST_DIR

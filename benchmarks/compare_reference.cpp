@@ -37,6 +37,7 @@ struct Figures
     double startMs = -1;
     double changeMs = -1;
     double pssMiB = -1;
+    double privateMiB = -1;
     int processes = 0;
 };
 
@@ -142,9 +143,10 @@ std::optional<Figures> runCorvana(const QString& folder, const QString& runtime,
         program.waitForReadyRead(100);
         program.readAllStandardError();
     }
-    const auto [pss, processes] = perf::pssTreeKiB(program.processId());
-    figures.pssMiB = pss / 1024.0;
-    figures.processes = processes;
+    const perf::TreeMemory memory = perf::treeMemory(program.processId());
+    figures.pssMiB = memory.pssKiB / 1024.0;
+    figures.privateMiB = memory.privateDirtyKiB / 1024.0;
+    figures.processes = memory.processes;
     end(program);
     return figures;
 }
@@ -180,6 +182,7 @@ std::optional<Figures> runReference(const QString& folder, const QString& runtim
     figures.startMs = report.value(QStringLiteral("start_ms")).toDouble();
     figures.changeMs = changes.first().toObject().value(QStringLiteral("ms")).toDouble();
     figures.pssMiB = report.value(QStringLiteral("pss_kib")).toDouble() / 1024.0;
+    figures.privateMiB = report.value(QStringLiteral("private_dirty_kib")).toDouble() / 1024.0;
     figures.processes = report.value(QStringLiteral("processes")).toInt();
     return figures;
 }
@@ -210,7 +213,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    std::vector<double> start[2], change[2], pss[2];
+    std::vector<double> start[2], change[2], pss[2], privateDirty[2];
     int failures = 0;
     const char* const names[2] = {"corvana", "reference"};
     for (int round = 0; round < rounds; ++round) {
@@ -228,10 +231,11 @@ int main(int argc, char* argv[])
             start[which].push_back(figures->startMs);
             change[which].push_back(figures->changeMs);
             pss[which].push_back(figures->pssMiB);
-            std::printf("round %d %-9s start %7.1f ms  change %6.1f ms  PSS %6.1f MiB (%d "
-                        "processes)\n",
+            privateDirty[which].push_back(figures->privateMiB);
+            std::printf("round %d %-9s start %7.1f ms  change %6.1f ms  PSS %6.1f MiB "
+                        "(private dirty %6.1f, %d processes)\n",
                         round + 1, names[which], figures->startMs, figures->changeMs,
-                        figures->pssMiB, figures->processes);
+                        figures->pssMiB, figures->privateMiB, figures->processes);
             std::fflush(stdout);
         }
     }
@@ -249,7 +253,8 @@ int main(int argc, char* argv[])
     };
     const Row rows[] = {{"start to the intro's first paint", start, 1.2, "ms"},
                         {"warm GoTo MENU to its first paint", change, 1.1, "ms"},
-                        {"PSS at rest on the menu", pss, 1.3, "MiB"}};
+                        {"PSS at rest on the menu", pss, 1.3, "MiB"},
+                        {"private dirty at rest on the menu", privateDirty, 1.3, "MiB"}};
     QJsonObject summary{{QStringLiteral("rounds"), rounds}, {QStringLiteral("failures"), failures}};
     std::printf("medians of %d rounds:\n", rounds);
     for (const Row& row : rows) {

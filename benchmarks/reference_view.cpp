@@ -4,8 +4,8 @@
 // beside the program). Its time 0 is CORVANA_PERF_T0 (nanoseconds on the
 // system clock, set by whoever starts it), else its own start.
 // It prints one JSON line: the start to the first page's first paint, each
-// later page's change (load asked) to its first paint, and the PSS of itself
-// and its helper processes at rest on the second page.
+// later page's change (load asked) to its first paint, and the PSS and private
+// dirty memory of itself and its helper processes at rest on the second page.
 // Usage: reference_view [--dwell MS] [--settle MS] PAGE.html...
 //
 // "First paint" is decided as the program's movie player decides it: the
@@ -149,8 +149,7 @@ int main(int argc, char* argv[])
     bool awaitingPaint = false;
     double startMs = -1;
     QJsonArray changes;
-    qint64 pss = 0;
-    int processes = 0;
+    perf::TreeMemory memory;
 
     std::function<void()> next;
     auto painted = [&](int whichLoad) {
@@ -167,7 +166,7 @@ int main(int argc, char* argv[])
         if (index == 1) {
             // At rest on the second page (the menu): its memory, then on.
             QTimer::singleShot(settleMs, &app, [&] {
-                std::tie(pss, processes) = perf::pssTreeKiB(QApplication::applicationPid());
+                memory = perf::treeMemory(QApplication::applicationPid());
                 QTimer::singleShot(0, &app, next);
             });
         } else {
@@ -203,8 +202,9 @@ int main(int argc, char* argv[])
     const QJsonObject report{{QStringLiteral("program"), QStringLiteral("reference_view")},
                              {QStringLiteral("start_ms"), startMs},
                              {QStringLiteral("changes"), changes},
-                             {QStringLiteral("pss_kib"), pss},
-                             {QStringLiteral("processes"), processes},
+                             {QStringLiteral("pss_kib"), memory.pssKiB},
+                             {QStringLiteral("private_dirty_kib"), memory.privateDirtyKiB},
+                             {QStringLiteral("processes"), memory.processes},
                              {QStringLiteral("timed_out"), result == 3}};
     std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
