@@ -62,6 +62,58 @@ inline bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
+// A figure of /proc/<pid>/smaps_rollup ("Pss", "Private_Dirty"), in KiB (0
+// once the process is gone), read as scripts/measure-memory reads it.
+inline qint64 smapsKiB(qint64 pid, const QByteArray& field)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// The memory of a process and of all its descendants (the web engine's
+// helper processes). PSS also counts a share of the libraries that other
+// programs of the machine map, and moves with them; the private dirty memory
+// does not.
+struct TreeMemory
+{
+    qint64 pssKiB = 0;
+    qint64 privateDirtyKiB = 0;
+    int processes = 0;
+};
+
+inline TreeMemory treeMemory(qint64 root)
+{
+    std::vector<std::pair<qint64, qint64>> parents; // pid, parent pid
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!ok || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // The name may hold spaces: the fields after it start past its ')'.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        parents.emplace_back(pid, fields.value(1).toLongLong());
+    }
+    std::vector<qint64> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [pid, parent] : parents)
+            if (parent == tree[i])
+                tree.push_back(pid);
+    TreeMemory memory;
+    memory.processes = int(tree.size());
+    for (const qint64 pid : tree) {
+        memory.pssKiB += smapsKiB(pid, "Pss");
+        memory.privateDirtyKiB += smapsKiB(pid, "Private_Dirty");
+    }
+    return memory;
+}
+
 #ifdef CORVANA_DIST_DIR
 // The laid-out sample presentation (DAT and its database) copied into
 // folder, with its settings document passed through edit.

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Logging.h"
 #include "core/MovieCommand.h"
+#include "core/PerfMarks.h"
 #include "documents/DocumentOpener.h"
 
 void TLumoraEngine::GoTo(const QString& screenName, int delayMs)
@@ -22,6 +23,7 @@ void TLumoraEngine::GoTo(const QString& screenName, int delayMs)
     }
     m_currentScreen = name;
     qCDebug(lcEngine) << "screen scheduled:" << name << "in" << delayMs << "ms";
+    PerfMarks::mark("goto", name);
     if (!m_goTimer.isActive())
         m_goTimer.start();
 }
@@ -29,6 +31,8 @@ void TLumoraEngine::GoTo(const QString& screenName, int delayMs)
 void TLumoraEngine::GoTimerFired()
 {
     m_goTimer.stop();
+    // The screen is asked for now, the request's own delay past.
+    PerfMarks::mark("show", m_currentScreen);
     if (OnScreen)
         OnScreen(m_currentScreen);
 }

@@ -3,6 +3,7 @@
 #include "core/FlashRuntime.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
+#include "core/PerfMarks.h"
 #include "movie/FlashPagePool.h"
 #include "movie/MoviePlayerBridge.h"
 #include "movie/MoviePlayerPage.h"
@@ -294,6 +295,7 @@ void MoviePlayer::setReady()
         return;
     }
     m_ready = true;
+    PerfMarks::mark("first-paint", QFileInfo(m_movie).fileName());
     emit ready();
 }
 

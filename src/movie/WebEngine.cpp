@@ -122,10 +122,7 @@ QWebEngineProfile* WebEngine::profile()
         WebEngineSchemeHandler::registerScheme();
         // No storage name: nothing of a run is kept on disk.
         g_profile = new QWebEngineProfile();
-        g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        g_profile->setSpellCheckEnabled(false);
-        configure(g_profile->settings());
+        applyProfileSettings(g_profile);
         g_profile->installUrlSchemeHandler(WebEngineSchemeHandler::schemeName(),
                                            new WebEngineSchemeHandler(g_profile));
         // One wall for every page, frame and worker of the run.
@@ -135,6 +132,14 @@ QWebEngineProfile* WebEngine::profile()
         qCInfo(lcMovie) << "Web engine started, Chromium" << qWebEngineChromiumVersion();
     }
     return g_profile;
+}
+
+void WebEngine::applyProfileSettings(QWebEngineProfile* profile)
+{
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    configure(profile->settings());
 }
 
 void WebEngine::warmUp()

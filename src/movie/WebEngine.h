@@ -3,6 +3,7 @@
 #include <QVersionNumber>
 
 class QWebEngineProfile;
+class QWebEngineSettings;
 
 // The web engine shared by every movie of the run: one profile, started early.
 class WebEngine final
@@ -21,6 +22,10 @@ public:
     // The profile every movie page uses; made on first use, freed when the
     // application ends.
     static QWebEngineProfile* profile();
+
+    // What every profile of ours is: nothing kept on disk, no spell check,
+    // and the settings of movie pages. The benchmarks' bare reference shares it.
+    static void applyProfileSettings(QWebEngineProfile* profile);
 
     // Chromium's version, e.g. 102.0.5005.177.
     static QVersionNumber chromiumVersion();
