@@ -315,7 +315,6 @@ void TestHtmlCheckList::fingerScrolls()
     QTest::touchEvent(viewport, finger).press(0, at);
     for (int step = 0; step < 12; ++step) {
         at.ry() -= 20;
-        QTest::qWait(10);
         QTest::touchEvent(viewport, finger).move(0, at);
     }
     QTest::touchEvent(viewport, finger).release(0, at);

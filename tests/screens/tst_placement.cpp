@@ -3,6 +3,7 @@
 #include "controls/HtmlCheckList.h"
 #include "controls/MessageDialog.h"
 #include "core/Globals.h"
+#include "core/IniFile.h"
 #include "data/CorvanaOrder.h"
 #include "engine/LumoraEngine.h"
 #include "movie/MoviePlayer.h"
@@ -12,6 +13,7 @@
 #include "screens/FormMenu.h"
 #include "screens/FormRegistro.h"
 #include "screens/RegistroChoiceBox.h"
+#include "visit/Visit.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +59,8 @@ private:
     std::unique_ptr<TLumoraEngine> m_engine;
     std::unique_ptr<TCorvanaOrder> m_request;
     MessageDialog m_dlgMensaje;
+    // What a main window gives its screens; no CONF.INI here.
+    Visit m_visit{IniFile(QString()), QString()};
 };
 
 void TestPlacement::init()
@@ -90,7 +94,7 @@ void TestPlacement::cleanup()
 
 void TestPlacement::controlsKeepTheSampleLayout()
 {
-    TformEnvio envio(m_dlgMensaje, nullptr);
+    TformEnvio envio(m_dlgMensaje, m_visit, nullptr);
     prepare();
     const QRect list = envio.lstchkPedido()->geometry();
     for (TGlimButton* button : {envio.btnMenu(), envio.btnEnviar()}) {
@@ -100,7 +104,7 @@ void TestPlacement::controlsKeepTheSampleLayout()
     }
     QCOMPARE(list, QRect(72, 150, 880, 500));
 
-    TformRegistro registro(m_dlgMensaje, nullptr);
+    TformRegistro registro(m_dlgMensaje, m_visit, nullptr);
     prepare();
     QCOMPARE(registro.btnContinuar()->geometry(), QRect(752, 680, 200, 48));
     QCOMPARE(registro.btnMenu()->geometry(), QRect(72, 680, 200, 48));
@@ -114,11 +118,11 @@ void TestPlacement::controlsKeepTheSampleLayout()
 void TestPlacement::movieAndVideoFillTheArea()
 {
     const QRect area(0, 0, 1024, 768);
-    TformMenu menu(m_dlgMensaje, nullptr);
+    TformMenu menu(m_dlgMensaje, m_visit, nullptr);
     prepare();
     QCOMPARE(menu.flashMenu()->geometry(), area);
 
-    TformEntrada entrada(m_dlgMensaje, nullptr);
+    TformEntrada entrada(m_dlgMensaje, m_visit, nullptr);
     prepare();
     QCOMPARE(entrada.pnlVideo()->geometry(), area);
     QCOMPARE(entrada.BTNsALTAR()->geometry(), QRect(894, 718, 110, 36));
