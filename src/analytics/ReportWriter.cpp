@@ -154,7 +154,11 @@ void ReportWriter::csv(const QList<ReportTable>& tables, const QString& folder)
                                          ? QString::number(cell.toDouble(), 'f', 1)
                                                .replace(QLatin1Char('.'), QLatin1Char(','))
                                          : cell.toString();
-                fields.append(csvField(text));
+                // A name from a presentation is never taken for a formula.
+                const bool formula = cell.metaType().id() == QMetaType::QString &&
+                                     !text.isEmpty() &&
+                                     QStringLiteral("=+-@").contains(text.front());
+                fields.append(csvField(formula ? QLatin1Char('\'') + text : text));
             }
             lines.append(fields.join(QLatin1Char(';')));
         }
