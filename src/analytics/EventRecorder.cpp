@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QUuid>
 
 #include <memory>
@@ -85,7 +86,7 @@ void EventRecorder::screenShown(const QString& screen)
 {
     close(m_movie, QStringLiteral("pelicula"));
     close(m_screen, QStringLiteral("pantalla"));
-    m_screen.name = screen;
+    m_screen.name = m_naming ? m_naming(screen) : screen;
     m_screen.start = m_clock();
 }
 
@@ -131,4 +132,20 @@ void EventRecorder::touched()
 {
     m_screen.engaged = m_screen.start >= 0;
     m_movie.engaged = m_movie.start >= 0;
+}
+
+bool EventRecorder::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+    case QEvent::KeyPress:
+    case QEvent::TabletPress:
+        if (event->spontaneous())
+            touched();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -31,6 +31,12 @@ public:
 
     // Tests give their own clock; the default is QElapsedTimer's.
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // How a screen is named in its events (the menu screen shows the main
+    // menu or a section): the screen's own name unless set.
+    void setScreenNaming(std::function<QString(const QString&)> naming)
+    {
+        m_naming = std::move(naming);
+    }
     // Listens to the visit's moments.
     void listen(Visit& visit);
 
@@ -44,6 +50,9 @@ public:
     void visitEnded(VisitEnd reason);
     // A touch during the current views: they count even when short.
     void touched();
+    // As the application's event filter: a press, a touch or a key of the
+    // person (not the toolkit's own events) is a touch.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     static QString endReason(VisitEnd reason);
 
@@ -62,6 +71,7 @@ private:
     qint64 m_idleMs;
     Sink m_sink;
     Clock m_clock;
+    std::function<QString(const QString&)> m_naming;
     QString m_visitId;
     View m_screen;
     View m_movie;

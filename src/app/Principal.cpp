@@ -348,7 +348,12 @@ void T_principal::startAnalytics()
         AnalyticsSettings::read(m_visit->conf()).stand,
         idleMs > 0 ? idleMs : std::numeric_limits<qint64>::max(),
         [writer = m_events](AnalyticsEvent event) { writer->add(std::move(event)); }, this);
+    // A section is shown on the menu screen: its events name the section.
+    recorder->setScreenNaming([](const QString& screen) {
+        return screen == QLatin1String("MENU") ? CurrentMenu : screen;
+    });
     recorder->listen(*m_visit);
+    QCoreApplication::instance()->installEventFilter(recorder);
 }
 
 void T_principal::startForwarding()

@@ -24,6 +24,7 @@ private slots:
     void commandArgumentIsCut();
     void visitHasARandomIdAndNoPerson();
     void nothingOutsideAVisit();
+    void sectionsAreNamedAsTold();
 
 private:
     QTemporaryDir m_dir;
@@ -155,6 +156,24 @@ void TestEventRecorder::nothingOutsideAVisit()
     m_visit->showScreen(QStringLiteral("MENU"), true);
     QCOMPARE(m_events.size(), 1);
     QCOMPARE(m_events.first().kind, QStringLiteral("inicio"));
+}
+
+void TestEventRecorder::sectionsAreNamedAsTold()
+{
+    QString section = QStringLiteral("MENU");
+    m_recorder->setScreenNaming([&section](const QString& screen) {
+        return screen == QLatin1String("MENU") ? section : screen;
+    });
+    m_visit->showScreen(QStringLiteral("MENU"), true);
+    m_now += 3000;
+    section = QStringLiteral("OPCION2");
+    m_visit->showScreen(QStringLiteral("MENU"), true);
+    m_now += 3000;
+    m_visit->end(VisitEnd::Exit);
+    const QList<AnalyticsEvent> screens = ofKind(QStringLiteral("pantalla"));
+    QCOMPARE(screens.size(), 2);
+    QCOMPARE(screens[0].name, QStringLiteral("MENU"));
+    QCOMPARE(screens[1].name, QStringLiteral("OPCION2"));
 }
 
 QTEST_GUILESS_MAIN(TestEventRecorder)
