@@ -1,5 +1,8 @@
 #include "app/Principal.h"
 
+#include "analytics/AnalyticsSettings.h"
+#include "analytics/EventRecorder.h"
+#include "analytics/EventWriter.h"
 #include "check/PresentationMovies.h"
 #include "controls/ColorValue.h"
 #include "controls/EffectsPanel.h"
@@ -48,10 +51,14 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <limits>
+
 #include <utility>
 namespace {
 
 constexpr int kFlashAheadDelayMs = 1000;
+// How often the visit's analytics events are written.
+constexpr int kEventsFlushMs = 5000;
 
 } // namespace
 
@@ -329,8 +336,30 @@ void T_principal::openDatabase()
             dmDatos->ConfigureConnection(m_visit->conf().fileName());
             dmDatos->OpenDatabase();
             ConsentRecords::createTable(dmDatos->DBconexion());
-        }))
+        })) {
         startForwarding();
+        startAnalytics();
+    }
+}
+
+void T_principal::startAnalytics()
+{
+    if (m_events)
+        return;
+    // Written from a thread of its own: the screens only queue.
+    m_events = new EventWriter(dmDatos->DBconexion().connectionString(), kEventsFlushMs, this);
+    m_events->start();
+    const qint64 idleMs = qint64(m_idleWatch ? m_idleWatch->times().idleSeconds : 0) * 1000;
+    auto* recorder = new EventRecorder(
+        AnalyticsSettings::read(m_visit->conf()).stand,
+        idleMs > 0 ? idleMs : std::numeric_limits<qint64>::max(),
+        [writer = m_events](AnalyticsEvent event) { writer->add(std::move(event)); }, this);
+    // A section is shown on the menu screen: its events name the section.
+    recorder->setScreenNaming([](const QString& screen) {
+        return screen == QLatin1String("MENU") ? CurrentMenu : screen;
+    });
+    recorder->listen(*m_visit);
+    QCoreApplication::instance()->installEventFilter(recorder);
 }
 
 void T_principal::startForwarding()

@@ -15,6 +15,7 @@ class IdleRenewal;
 class MessageDialog;
 class Visit;
 struct IdleTimes;
+class EventWriter;
 
 // The main window: it covers the whole screen and hosts every screen of the
 // presentation, one at a time, in its form container.
@@ -71,6 +72,7 @@ private:
     void askToQuit();
     void openDatabase();
     void startForwarding();
+    void startAnalytics();
     void watchForIdleVisits();
     IdleTimes readIdleTimes() const;
     bool mayEndVisit() const;
@@ -85,6 +87,7 @@ private:
     IdleNotice* m_idleNotice = nullptr;
     Forwarder* m_forwarder = nullptr;
     Visit* m_visit = nullptr;
+    EventWriter* m_events = nullptr;
     std::unique_ptr<IdleRenewal> m_renewal;
     bool m_started = false;
     bool m_askingToQuit = false;

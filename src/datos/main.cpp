@@ -3,8 +3,13 @@
 // longer than the retention period, on the database that a CONF.INI names;
 // and sets the operator's code of that CONF.INI.
 
+#include "analytics/AnalyticsSettings.h"
+#include "analytics/EventStore.h"
+#include "analytics/ReportWriter.h"
+#include "analytics/VisitReport.h"
 #include "core/ConfOption.h"
 #include "core/CorvanaError.h"
+#include "core/IniFile.h"
 #include "core/Logging.h"
 #include "core/PathResolver.h"
 #include "core/PersonalData.h"
@@ -65,27 +70,51 @@ int main(int argc, char* argv[])
         "  olvidar EMAIL           lo borra todo y guarda solo una huella de la dirección\n"
         "  baja EMAIL              retira su consentimiento a comunicaciones comerciales\n"
         "  purgar                  borra lo guardado más tiempo del que indica\n"
-        "                          [PRIVACIDAD] Conservacion (días, 730 si no se indica)\n"
+        "                          [PRIVACIDAD] Conservacion (días, 730 si no se indica),\n"
+        "                          y los eventos de las visitas más antiguos que\n"
+        "                          [PRIVACIDAD] ConservacionEventos (días, 730 si no se indica)\n"
+        "  informe --html FICHERO  el informe de las visitas (sin datos de ningún médico);\n"
+        "                          también --csv CARPETA, --json FICHERO, --desde AAAA-MM-DD,\n"
+        "                          --hasta AAAA-MM-DD y --puesto NOMBRE\n"
         "  codigo                  pide dos veces el código del operador y guarda su huella\n"
         "                          en [GENERAL] CodigoOperador"));
     parser.addHelpOption();
     const QCommandLineOption conf = ConfOption::option();
     parser.addOption(conf);
+    const QCommandLineOption html(QStringLiteral("html"),
+                                  QStringLiteral("El informe en una página HTML."),
+                                  QStringLiteral("FICHERO"));
+    const QCommandLineOption csv(QStringLiteral("csv"),
+                                 QStringLiteral("Las tablas del informe en CSV, en esta carpeta."),
+                                 QStringLiteral("CARPETA"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Las tablas del informe en JSON."),
+                                  QStringLiteral("FICHERO"));
+    const QCommandLineOption from(QStringLiteral("desde"),
+                                  QStringLiteral("Primer día del informe."),
+                                  QStringLiteral("AAAA-MM-DD"));
+    const QCommandLineOption to(QStringLiteral("hasta"), QStringLiteral("Último día del informe."),
+                                QStringLiteral("AAAA-MM-DD"));
+    const QCommandLineOption stand(QStringLiteral("puesto"), QStringLiteral("Solo este puesto."),
+                                   QStringLiteral("NOMBRE"));
+    parser.addOptions({html, csv, json, from, to, stand});
     parser.addPositionalArgument(QStringLiteral("orden"),
-                                 QStringLiteral("exportar, olvidar, baja, purgar o codigo"));
+                                 QStringLiteral("exportar, olvidar, baja, purgar, codigo o informe"));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
     const qsizetype wanted =
-        command == QLatin1String("exportar")                                       ? 3
-        : command == QLatin1String("olvidar") || command == QLatin1String("baja")  ? 2
-        : command == QLatin1String("purgar") || command == QLatin1String("codigo") ? 1
-                                                                                   : -1;
+        command == QLatin1String("exportar")                                      ? 3
+        : command == QLatin1String("olvidar") || command == QLatin1String("baja") ? 2
+        : command == QLatin1String("purgar") || command == QLatin1String("codigo") ||
+                command == QLatin1String("informe")
+            ? 1
+            : -1;
     if (wanted < 0 || args.size() != wanted) {
         err << QStringLiteral("Orden no válida. Use: corvana-datos [--conf CONF.INI] "
                               "exportar EMAIL CARPETA | olvidar EMAIL | baja EMAIL | purgar | "
-                              "codigo")
+                              "codigo | informe --html FICHERO")
             << Qt::endl;
         return kFailed;
     }
@@ -97,13 +126,39 @@ int main(int argc, char* argv[])
         if (command == QLatin1String("codigo"))
             return setOperatorCode(PathResolver::resolve(confFile), out, err);
         // Read first: a wrong value stops the purge before anything is opened.
-        const int days = command == QLatin1String("purgar")
-                             ? Retention::retentionDays(PathResolver::resolve(confFile))
-                             : 0;
+        const bool purging = command == QLatin1String("purgar");
+        const int days = purging ? Retention::retentionDays(PathResolver::resolve(confFile)) : 0;
+        const int eventDays =
+            purging ? AnalyticsSettings::keepDays(IniFile(PathResolver::resolve(confFile))) : 0;
         TdmDatos module;
         module.ConfigureConnection(confFile);
         Database& database = module.DBconexion();
         database.open();
+
+        if (command == QLatin1String("informe")) {
+            if (!parser.isSet(html))
+                throw CorvanaError(QStringLiteral("Falta --html FICHERO."));
+            ReportScope scope;
+            for (const auto& [option, date] :
+                 {std::pair{&from, &scope.from}, std::pair{&to, &scope.to}}) {
+                if (!parser.isSet(*option))
+                    continue;
+                *date = QDate::fromString(parser.value(*option), Qt::ISODate);
+                if (!date->isValid())
+                    throw CorvanaError(QStringLiteral("La fecha «%1» no es válida; use AAAA-MM-DD.")
+                                           .arg(parser.value(*option)));
+            }
+            scope.stand = parser.value(stand);
+            EventStore(database).ensureTable();
+            const QList<ReportTable> tables = VisitReport(database, scope).tables();
+            ReportWriter::html(tables, scope, parser.value(html));
+            if (parser.isSet(csv))
+                ReportWriter::csv(tables, parser.value(csv));
+            if (parser.isSet(json))
+                ReportWriter::json(tables, scope, parser.value(json));
+            out << QStringLiteral("Informe escrito en %1.").arg(parser.value(html)) << Qt::endl;
+            return kDone;
+        }
 
         if (command == QLatin1String("purgar")) {
             const PurgedRows purged = Retention(database).purge(days);
@@ -118,6 +173,12 @@ int main(int argc, char* argv[])
                        .arg(purged.forgotten)
                        .arg(purged.orders)
                        .arg(purged.blanked)
+                << Qt::endl;
+            EventStore events(database);
+            events.ensureTable();
+            out << QStringLiteral("- eventos de visitas de más de %1, borrados: %2")
+                       .arg(plural(eventDays, "día", "días"))
+                       .arg(events.purge(eventDays))
                 << Qt::endl;
             if (purged.undated > 0)
                 out << QStringLiteral("- médicos que se conservan porque nada dice cuándo se "

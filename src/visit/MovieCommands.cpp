@@ -20,7 +20,7 @@ bool MovieCommands::run(const QString& command, const QString& args)
     if (!handled)
         logUnhandled(command);
     if (m_visit)
-        m_visit->commandReceived(command, handled);
+        m_visit->commandReceived(command, handled, args);
     return handled;
 }
 

@@ -150,7 +150,12 @@ QString Visit::dispatch(TdmDatos& data, const std::function<void(int, int)>& pro
     return dispatcher.summary();
 }
 
-void Visit::commandReceived(const QString& command, bool handled)
+void Visit::commandReceived(const QString& command, bool handled, const QString& argument)
 {
-    emit movieCommand(command, handled);
+    emit movieCommand(command, handled, argument);
+}
+
+void Visit::showMovie(const QString& file)
+{
+    emit movieShown(file);
 }

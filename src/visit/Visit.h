@@ -94,8 +94,10 @@ public:
     // progress(current, total) before each physician. Throws CorvanaError.
     QString dispatch(TdmDatos& data, const std::function<void(int, int)>& progress,
                      int responseTimeoutMs);
-    // A movie's command reached its screen.
-    void commandReceived(const QString& command, bool handled);
+    // A movie's command reached its screen, with its argument as sent.
+    void commandReceived(const QString& command, bool handled, const QString& argument = {});
+    // A screen began to play this movie file (for the visit's analytics).
+    void showMovie(const QString& file);
 
 signals:
     void visitStarted();
@@ -103,7 +105,8 @@ signals:
     void requestStored(int orders);
     void visitEnded(VisitEnd reason);
     void nobodyAtStand();
-    void movieCommand(const QString& command, bool handled);
+    void movieCommand(const QString& command, bool handled, const QString& argument);
+    void movieShown(const QString& file);
 
 private:
     void begin();

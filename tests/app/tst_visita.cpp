@@ -64,6 +64,7 @@
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,6 +258,7 @@ private slots:
     void forwardedToTheServer();
     void databaseRowsAndMails();
     void quit();
+    void analyticsOfTheVisits();
 
 private:
     void prepareProgramFolder();
@@ -995,6 +997,39 @@ void TestVisita::quit()
     QCOMPARE(script.answered,
              QStringList{QStringLiteral("¿Está seguro de salir de Verolax? [Sí|No]")});
     QTRY_COMPARE(m_terminations, 1);
+}
+
+void TestVisita::analyticsOfTheVisits()
+{
+    // The program ends: its last events are written as it goes.
+    m_window.reset();
+    dmDatos = nullptr;
+    QStringList kinds;
+    QString everything;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("eventos"));
+        db.setDatabaseName(m_dir.filePath(QStringLiteral("KMX/ORDERS.DB")));
+        QVERIFY(db.open());
+        QSqlQuery rows(db);
+        QVERIFY(rows.exec(QStringLiteral("SELECT * FROM Eventos")));
+        while (rows.next()) {
+            kinds.append(rows.value(QStringLiteral("Tipo")).toString() + QLatin1Char(' ') +
+                         rows.value(QStringLiteral("Nombre")).toString());
+            for (int i = 0; i < rows.record().count(); ++i)
+                everything += rows.value(i).toString() + QLatin1Char('|');
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("eventos"));
+    QVERIFY2(kinds.count(QStringLiteral("inicio ")) >= 2, qPrintable(kinds.join(u',')));
+    QVERIFY2(kinds.contains(QStringLiteral("fin pedido")), qPrintable(kinds.join(u',')));
+    QVERIFY2(kinds.contains(QStringLiteral("pantalla REGISTRO")), qPrintable(kinds.join(u',')));
+    QVERIFY2(!kinds.filter(QRegularExpression(QStringLiteral("^pantalla OPCION"))).isEmpty(),
+             qPrintable(kinds.join(u',')));
+    for (const QString& personal :
+         {QStringLiteral("Lucía"), QStringLiteral("Peña"), QStringLiteral("lucia.pena"),
+          QStringLiteral("tomas.zamora"), QStringLiteral("hospital-ejemplo")})
+        QVERIFY2(!everything.contains(personal, Qt::CaseInsensitive), qPrintable(personal));
 }
 
 int main(int argc, char** argv)

@@ -1,3 +1,4 @@
+#include "analytics/EventStore.h"
 #include "data/Database.h"
 #include "data/Signature.h"
 #include "privacy/Tombstones.h"
@@ -67,6 +68,8 @@ private slots:
     void purgar_data();
     void purgar();
     void unreadableConfIniIsSaid();
+    void purgarEventos_data();
+    void purgarEventos();
 
 private:
     void writeConf(const QByteArray& extra = {});
@@ -592,6 +595,47 @@ void TestDatos::unreadableConfIniIsSaid()
     QVERIFY2(out.contains(QStringLiteral("No se puede leer")) &&
                  out.contains(QStringLiteral("(sudo adduser ")),
              qPrintable(out));
+}
+
+void TestDatos::purgarEventos_data()
+{
+    QTest::addColumn<QByteArray>("conf");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("kept");
+    // Events of 10, 100 and 800 days ago.
+    QTest::newRow("730 days when missing") << QByteArray() << 0 << 2;
+    QTest::newRow("ConservacionEventos=30")
+        << QByteArray("[PRIVACIDAD]\r\nConservacionEventos=30\r\n") << 0 << 1;
+    QTest::newRow("a typing error erases nothing")
+        << QByteArray("[PRIVACIDAD]\r\nConservacionEventos=3O\r\n") << 1 << 3;
+}
+
+void TestDatos::purgarEventos()
+{
+    QFETCH(QByteArray, conf);
+    QFETCH(int, exitCode);
+    QFETCH(int, kept);
+    EventStore store(*m_database);
+    store.ensureTable();
+    QList<AnalyticsEvent> events;
+    for (const int daysAgo : {10, 100, 800}) {
+        AnalyticsEvent e;
+        e.id = QStringLiteral("00000000-0000-0000-0000-%1").arg(daysAgo, 12, 10, QLatin1Char('0'));
+        e.visitId = e.id;
+        e.stand = QStringLiteral("A");
+        e.when = QDateTime::currentDateTime().addDays(-daysAgo).toString(
+            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        e.kind = QStringLiteral("inicio");
+        events.append(e);
+    }
+    store.store(events);
+    writeConf(conf);
+    m_database->close();
+
+    const Run result = run({QStringLiteral("purgar")});
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.out));
+    m_database->open();
+    QCOMPARE(EventStore(*m_database).all().size(), kept);
 }
 
 QTEST_GUILESS_MAIN(TestDatos)
