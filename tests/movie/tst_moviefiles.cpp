@@ -108,7 +108,8 @@ void TestMovieFiles::initTestCase()
     put(entrada + QStringLiteral("lectora.html"), "<!DOCTYPE html><title>lectora</title><p>x</p>");
     m_movie = new QWebEnginePage(WebEngine::profile(), this);
     QSignalSpy movieLoaded(m_movie, &QWebEnginePage::loadFinished);
-    m_movie->load(WebEngineSchemeHandler::urlFor(m_root, entrada + QStringLiteral("lectora.html")));
+    m_movie->load(WebEngineSchemeHandler::urlFor(WebEngineSchemeHandler::newOrigin(m_root),
+                                                 entrada + QStringLiteral("lectora.html")));
     QVERIFY(movieLoaded.wait(20000));
     QVERIFY(movieLoaded.first().first().toBool());
 }

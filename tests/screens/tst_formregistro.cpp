@@ -220,6 +220,11 @@ void TestFormRegistro::init()
         files.append(
             {QStringLiteral("DAT/CONF.INI"), QByteArray("[GENERAL]\r\nKiosco=Estand 7\r\n")});
     }
+    if (QByteArray(QTest::currentTestFunction()) == "pickerAsksForTheCode")
+        files.append(
+            {QStringLiteral("DAT/CONF.INI"),
+             QByteArray("[SERVIDOR]\r\nProvider=PostgreSQL;\r\nData Source=127.0.0.1:9;\r\n"
+                        "Initial Catalog=corvana;\r\nUser ID=corvana;\r\n")});
     for (const auto& [name, bytes] : files) {
         QFile file(m_dir->filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -915,13 +920,9 @@ void TestFormRegistro::pickerAsksForTheCode()
     QFETCH(bool, codeSet);
     QFETCH(QStringList, typed);
     QFETCH(bool, opens);
-    // A forwarding kiosk: its picker would search the company's server.
+    // A forwarding kiosk (its CONF.INI, read at start, written by init()):
+    // its picker would search the company's server.
     const QString conf = m_dir->filePath(QStringLiteral("DAT/CONF.INI"));
-    QFile file(conf);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[SERVIDOR]\r\nProvider=PostgreSQL;\r\nData Source=127.0.0.1:9;\r\n"
-               "Initial Catalog=corvana;\r\nUser ID=corvana;\r\n");
-    file.close();
     if (codeSet)
         OperatorCodeAnswer::setCode(conf, QStringLiteral("operador-2026"));
 
